@@ -1,0 +1,2 @@
+// The game client's entry point.
+int main() { return 0; }
