@@ -42,8 +42,8 @@ void Input::BeginFrame(float dt) {
     // assign reuses the capacity reached so far: no allocation once the finger count has peaked.
     touches_.assign(fedTouches_.begin(), fedTouches_.end());
 
-    horizontal_ = SmoothAxis(horizontal_, GetAxisRaw("Horizontal"), dt);
-    vertical_ = SmoothAxis(vertical_, GetAxisRaw("Vertical"), dt);
+    horizontal_ = SmoothAxis(horizontal_, HorizontalKeys(), dt);
+    vertical_ = SmoothAxis(vertical_, VerticalKeys(), dt);
 }
 
 const Touch& Input::GetTouch(int index) const {
@@ -58,10 +58,17 @@ float Input::KeyAxis(KeyCode negative, KeyCode negativeAlt, KeyCode positive, Ke
     return value;
 }
 
+float Input::HorizontalKeys() const {
+    return KeyAxis(KeyCode::A, KeyCode::LeftArrow, KeyCode::D, KeyCode::RightArrow);
+}
+
+float Input::VerticalKeys() const {
+    return KeyAxis(KeyCode::S, KeyCode::DownArrow, KeyCode::W, KeyCode::UpArrow);
+}
+
 float Input::GetAxisRaw(std::string_view axisName) const {
-    if (axisName == "Horizontal")
-        return KeyAxis(KeyCode::A, KeyCode::LeftArrow, KeyCode::D, KeyCode::RightArrow);
-    if (axisName == "Vertical") return KeyAxis(KeyCode::S, KeyCode::DownArrow, KeyCode::W, KeyCode::UpArrow);
+    if (axisName == "Horizontal") return HorizontalKeys();
+    if (axisName == "Vertical") return VerticalKeys();
     if (axisName == "Mouse X") return pointerDelta_.x * mouseSensitivity;
     if (axisName == "Mouse Y") return pointerDelta_.y * mouseSensitivity;
     return 0;

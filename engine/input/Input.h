@@ -106,6 +106,9 @@ private:
         if (button < 0 || button >= kMouseButtonCount) return KeyCode::None;
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Mouse0) + button);
     }
+    // -1, 0 or 1 from the keys held this frame.
+    float HorizontalKeys() const;
+    float VerticalKeys() const;
     float KeyAxis(KeyCode negative, KeyCode negativeAlt, KeyCode positive, KeyCode positiveAlt) const;
     static float SmoothAxis(float current, float target, float dt);
 
