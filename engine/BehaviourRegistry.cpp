@@ -1,0 +1,83 @@
+#include "engine/BehaviourRegistry.h"
+
+#include <algorithm>
+
+#include "engine/Behaviour.h"
+#include "engine/GameObject.h"
+
+namespace engine {
+
+void BehaviourRegistry::Add(Behaviour& b) {
+    b.registryIndex_ = items_.size();
+    items_.push_back(&b);
+}
+
+void BehaviourRegistry::Remove(Behaviour& b) {
+    if (b.registryIndex_ >= items_.size() || items_[b.registryIndex_] != &b) return;
+    items_[b.registryIndex_] = nullptr;
+    b.registryIndex_ = SIZE_MAX;
+    ++holes_;
+    if (iterating_ == 0) EndIteration();
+}
+
+void BehaviourRegistry::EndIteration() {
+    if (--iterating_ > 0) return;
+    iterating_ = 0;
+    if (holes_ == 0 || holes_ * 4 < items_.size()) return;  // compact once holes are a quarter
+    size_t out = 0;
+    for (Behaviour* b : items_) {
+        if (!b) continue;
+        b->registryIndex_ = out;
+        items_[out++] = b;
+    }
+    items_.resize(out);
+    holes_ = 0;
+}
+
+void BehaviourRegistry::QueueStart(Behaviour& b) {
+    pendingStart_.emplace_back(b);
+}
+
+void BehaviourRegistry::RunStarts() {
+    // Starts may create behaviours that queue their own Start: keep going until none is runnable.
+    while (!pendingStart_.empty()) {
+        startBatch_.clear();
+        startBatch_.swap(pendingStart_);
+        bool ranAny = false;
+        for (auto& ref : startBatch_) {
+            Behaviour* b = ref.Get();
+            if (!b || b->started_) continue;
+            if (!b->enabled_ || !b->gameObject().activeInHierarchy()) {
+                pendingStart_.push_back(ref);
+                continue;
+            }
+            b->started_ = true;
+            ranAny = true;
+            b->Start();
+        }
+        if (!ranAny) break;
+    }
+}
+
+template <class F>
+void BehaviourRegistry::ForEachRunnable(F&& fn) {
+    ++iterating_;
+    const size_t count = items_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* b = items_[i];
+        if (b && b->started_ && b->enabled_ && b->gameObject().activeInHierarchy()) fn(*b);
+    }
+    EndIteration();
+}
+
+void BehaviourRegistry::RunFixedUpdate() {
+    ForEachRunnable([](Behaviour& b) { b.FixedUpdate(); });
+}
+void BehaviourRegistry::RunUpdate() {
+    ForEachRunnable([](Behaviour& b) { b.Update(); });
+}
+void BehaviourRegistry::RunLateUpdate() {
+    ForEachRunnable([](Behaviour& b) { b.LateUpdate(); });
+}
+
+}  // namespace engine
