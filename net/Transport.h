@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace net {
+
+// Transport-level handle of a remote peer. It is not a client id: the network manager maps
+// connections to client ids. 0 is never a valid connection.
+using ConnectionId = uint32_t;
+
+// Delivery class of a message. Reliable: in order, no loss, large payloads fragmented.
+// Unreliable: may be dropped or reordered.
+enum class Channel : uint8_t { Reliable = 0, Unreliable = 1 };
+
+enum class TransportEventType {
+    Connected,         // a peer connected (server: a client; client: the server)
+    Disconnected,      // a peer closed, timed out, or a connect attempt failed
+    Data,              // a message arrived on `channel`
+    TransportFailure,  // the transport itself failed (start-up, bind, refused send)
+};
+
+struct TransportEvent {
+    TransportEventType type = TransportEventType::Data;
+    ConnectionId connection = 0;
+    Channel channel = Channel::Reliable;
+    std::vector<uint8_t> payload;  // for Data
+};
+
+struct TransportSettings {
+    size_t maxPayloadSize = 64 * 1024;  // bytes; a larger Send is refused
+    size_t maxQueueSize = 4096;         // packets waiting to go out or to be polled
+    double connectTimeout = 10.0;       // seconds until a connect attempt ends in Disconnected
+    double disconnectTimeout = 10.0;    // seconds of silence until a peer counts as gone
+};
+
+// A message transport between one server and its clients. All methods are called from one thread
+// (the App's main thread); none of them throws or blocks.
+//
+// A Send larger than maxPayloadSize (or on a connection that is not open) is refused: nothing is
+// sent, the refusal is logged, and a TransportFailure event naming the connection is queued for
+// Poll. The connection itself stays open.
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // Starts listening; false on failure (a TransportFailure event is queued as well).
+    virtual bool StartServer() = 0;
+    // Begins connecting; a Connected or Disconnected event follows. False if it could not even start.
+    virtual bool StartClient() = 0;
+    // Queues a message for a connection; it goes out at the next Flush.
+    virtual void Send(ConnectionId connection, Channel channel, std::span<const uint8_t> payload) = 0;
+    // Pushes queued packets out; called once per frame.
+    virtual void Flush() = 0;
+    // Next received event; false when none is waiting. Never blocks.
+    virtual bool Poll(TransportEvent& out) = 0;
+    // Server: drops a client after flushing what is queued to it. Unknown connections are a no-op.
+    virtual void DisconnectRemote(ConnectionId connection) = 0;
+    // Closes every connection; queued, unsent messages are discarded; peers see the close
+    // promptly. Idempotent.
+    virtual void Shutdown() = 0;
+    // On a client: the handle of the server connection (0 when not connected).
+    virtual ConnectionId ServerConnectionId() const = 0;
+    // Changes queue capacity, maximum payload and time-outs; may be called while running.
+    virtual void SetSettings(const TransportSettings& settings) = 0;
+    // Transport clock in seconds, used for time-outs.
+    virtual double Now() const = 0;
+};
+
+}  // namespace net
