@@ -135,6 +135,8 @@ void App::AddSystem(std::unique_ptr<AppSystem> system, int order, std::type_inde
 
 void App::Step(float dt) {
     Scope scope(*this);
+    // Waits registered before this point belong to an earlier frame and may resume in this one.
+    ++time_.frameCount;
     float unscaled = std::max(0.0f, dt);
     float clamped = std::min(unscaled, time_.maximumDeltaTime);
     time_.unscaledDeltaTime = unscaled;
@@ -174,7 +176,6 @@ void App::Step(float dt) {
     LoadPendingScene();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->EndFrame();
     prefs_->FlushIfDirty();
-    ++time_.frameCount;
 }
 
 GameObject& App::CreateGameObject(std::string name, Transform* parent) {
