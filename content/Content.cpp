@@ -1,13 +1,10 @@
 #include "content/Content.h"
 
-#include "engine/App.h"
-#include "engine/SceneManager.h"
-
 namespace content {
 
 void RegisterContent(engine::App& app) {
-    auto& scenes = app.sceneManager();
-    if (!scenes.HasScene(kFirstScene)) scenes.RegisterScene(kFirstScene, [](engine::App&) {});
+    RegisterAppShellContent(app);
+    RegisterMatchContent(app);
 }
 
 }  // namespace content

@@ -10,6 +10,10 @@ void SceneManager::RegisterScene(const std::string& name, SceneBuilder builder) 
     builders_[name] = std::move(builder);
 }
 
+void SceneManager::ExtendScene(const std::string& name, SceneBuilder builder) {
+    extensions_[name].push_back(std::move(builder));
+}
+
 std::vector<std::string> SceneManager::SceneNames() const {
     std::vector<std::string> names;
     for (auto& [name, builder] : builders_) names.push_back(name);

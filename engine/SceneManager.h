@@ -22,6 +22,9 @@ public:
     explicit SceneManager(App& app) : app_(app) {}
 
     void RegisterScene(const std::string& name, SceneBuilder builder);
+    // Adds objects to a scene registered elsewhere: extensions run after its builder, in the order
+    // they were added (so separate parts of the game can each place their objects in one scene).
+    void ExtendScene(const std::string& name, SceneBuilder builder);
     bool HasScene(const std::string& name) const { return builders_.count(name) != 0; }
     std::vector<std::string> SceneNames() const;
 
@@ -39,6 +42,7 @@ private:
     friend class App;
     App& app_;
     std::map<std::string, SceneBuilder> builders_;
+    std::map<std::string, std::vector<SceneBuilder>> extensions_;
     std::string pending_;
 };
 
