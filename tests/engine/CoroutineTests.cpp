@@ -137,11 +137,13 @@ TEST_F(Coroutines, DestroyedOwnerEndsCoroutinesInvokesAndSubscriptions) {
 }
 
 TEST_F(Coroutines, InvokeByNameCancelsAndReportsInvoking) {
-    owner.Invoke("enable", [&] { seen.push_back("enable"); }, 1.0f);
+    owner.Invoke(
+        "enable", [&] { seen.push_back("enable"); }, 1.0f);
     EXPECT_TRUE(owner.IsInvoking("enable"));
     owner.CancelInvoke("enable");
     EXPECT_FALSE(owner.IsInvoking("enable"));
-    owner.InvokeRepeating("tick", [&] { seen.push_back("tick"); }, 0.2f, 0.3f);
+    owner.InvokeRepeating(
+        "tick", [&] { seen.push_back("tick"); }, 0.2f, 0.3f);
     Steps(9);  // 0.9 s: at 0.2, 0.5 and 0.8
     EXPECT_EQ(seen, (std::vector<std::string>{"tick", "tick", "tick"}));
 }
@@ -246,13 +248,13 @@ TEST(Events, SnapshotRulesDuringRaise) {
     SubscriptionId second = 0;
     event.Add([&](int v) {
         seen.push_back("first " + std::to_string(v));
-        event.Remove(second);                                     // removed during the raise: skipped
+        event.Remove(second);  // removed during the raise: skipped
         event.Add([&](int w) { seen.push_back("late " + std::to_string(w)); });  // first called next raise
-        if (v == 1) event.Raise(2);                               // re-entrant raise
+        if (v == 1) event.Raise(2);                                              // re-entrant raise
     });
     second = event.Add([&](int v) { seen.push_back("second " + std::to_string(v)); });
     event.Raise(1);
-        // The nested raise began after "late" was added, so it sees it; the outer raise does not.
+    // The nested raise began after "late" was added, so it sees it; the outer raise does not.
     EXPECT_EQ(seen, (std::vector<std::string>{"first 1", "first 2", "late 2"}));
 }
 
