@@ -161,7 +161,7 @@ void PlayerPrefs::Load() {
     std::error_code error;
     auto status = std::filesystem::status(path_, error);
     if (!std::filesystem::exists(status)) {
-        log_.Info("PlayerPrefs: no preferences file at " + path_.string() + ", starting empty");
+        log_.Warning("PlayerPrefs: no preferences file at " + path_.string() + ", starting empty");
         return;
     }
     const std::string keepNote = "; starting empty, the file is replaced at the next change";

@@ -68,7 +68,7 @@ TEST_F(PrefsTests, ValuesSurviveIntoASecondInstanceOnTheSameFile) {
                                               "{\"t\":\"i\"}"};
     {
         auto prefs = Open(file);
-        EXPECT_TRUE(capture.Contains(LogLevel::Info, "no preferences file"));
+        EXPECT_TRUE(capture.Contains(LogLevel::Warning, "no preferences file"));
         prefs->SetInt("overall_quality_value", 3);
         prefs->SetInt("negative", -2147483647 - 1);
         prefs->SetFloat("music_volume", -10.5f);
