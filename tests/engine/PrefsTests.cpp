@@ -93,7 +93,8 @@ TEST_F(PrefsTests, ValuesSurviveIntoASecondInstanceOnTheSameFile) {
     for (size_t i = 0; i < oddKeys.size(); ++i)
         EXPECT_EQ(reopened->GetString(oddKeys[i]), "value " + std::to_string(i));
     EXPECT_FALSE(reopened->HasUnsavedChanges());
-    EXPECT_EQ(capture.Count(LogLevel::Warning) + capture.Count(LogLevel::Error), 0u);
+    // Only the first open, with no file yet, warned.
+    EXPECT_EQ(capture.Count(LogLevel::Warning) + capture.Count(LogLevel::Error), 1u);
 }
 
 TEST_F(PrefsTests, AKeyHoldsOneTypeAndOtherGettersGiveTheirDefault) {
