@@ -1,0 +1,388 @@
+#include "net/Wire.h"
+
+#include <bit>
+#include <climits>
+#include <utility>
+
+namespace net {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one code point starting at text[i]; returns the number of bytes used, 0 when the bytes
+// there are not a well-formed sequence (overlong forms, surrogates and values above U+10FFFF are
+// rejected).
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
+    const auto b0 = static_cast<uint8_t>(text[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t length;
+    char32_t minimum;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        cp = b0 & 0x1F;
+        minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        cp = b0 & 0x0F;
+        minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<uint8_t>(text[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool IsValidUtf8(std::string_view text) {
+    char32_t cp;
+    for (size_t i = 0; i < text.size();) {
+        const size_t used = DecodeUtf8(text, i, cp);
+        if (used == 0) return false;
+        i += used;
+    }
+    return true;
+}
+
+bool IsValidUtf16(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
+    out.clear();
+    out.reserve(utf8.size());
+    bool valid = true;
+    char32_t cp;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t used = DecodeUtf8(utf8, i, cp);
+        if (used == 0) {
+            valid = false;
+            cp = kReplacement;
+            i += 1;
+        } else {
+            i += used;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return valid;
+}
+
+bool Utf16ToUtf8(std::u16string_view utf16, std::string& out) {
+    out.clear();
+    out.reserve(utf16.size());
+    bool valid = true;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            valid = false;
+            cp = kReplacement;
+        }
+        AppendUtf8(cp, out);
+    }
+    return valid;
+}
+
+// ---- Writer ----
+
+void Writer::WriteVarUInt(uint64_t value) {
+    while (value >= 0x80) {
+        buffer_->push_back(static_cast<uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    buffer_->push_back(static_cast<uint8_t>(value));
+}
+
+void Writer::WriteVarInt(int64_t value) {
+    const auto bits = static_cast<uint64_t>(value);
+    WriteVarUInt((bits << 1) ^ (value < 0 ? ~uint64_t{0} : 0));
+}
+
+void Writer::WriteFloat(float value) {
+    WriteUInt32LE(std::bit_cast<uint32_t>(value));
+}
+
+void Writer::WriteVector3(const engine::Vector3& value) {
+    WriteFloat(value.x);
+    WriteFloat(value.y);
+    WriteFloat(value.z);
+}
+
+void Writer::WriteQuaternion(const engine::Quaternion& value) {
+    WriteFloat(value.x);
+    WriteFloat(value.y);
+    WriteFloat(value.z);
+    WriteFloat(value.w);
+}
+
+void Writer::WriteBytes(std::span<const uint8_t> bytes) {
+    buffer_->insert(buffer_->end(), bytes.begin(), bytes.end());
+}
+
+void Writer::WriteUInt64LE(uint64_t value) {
+    for (int shift = 0; shift < 64; shift += 8) buffer_->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void Writer::WriteUInt32LE(uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) buffer_->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void Writer::WriteInt32LE(int32_t value) {
+    WriteUInt32LE(static_cast<uint32_t>(value));
+}
+
+void Writer::WriteString(std::string_view utf8) {
+    WriteVarUInt(utf8.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    buffer_->insert(buffer_->end(), bytes, bytes + utf8.size());
+}
+
+void Writer::WriteUtf16String(std::optional<std::string_view> utf8) {
+    if (!utf8) {
+        WriteUtf16Units(std::nullopt);
+        return;
+    }
+    Utf8ToUtf16(*utf8, scratch_);
+    WriteUtf16Units(std::u16string_view(scratch_));
+}
+
+void Writer::WriteUtf16Units(std::optional<std::u16string_view> utf16) {
+    WriteBool(utf16.has_value());
+    if (!utf16) return;
+    WriteUInt32LE(static_cast<uint32_t>(utf16->size()));
+    const size_t start = buffer_->size();
+    buffer_->resize(start + utf16->size() * 2);
+    uint8_t* out = buffer_->data() + start;
+    for (char16_t unit : *utf16) {
+        *out++ = static_cast<uint8_t>(unit);
+        *out++ = static_cast<uint8_t>(unit >> 8);
+    }
+}
+
+// ---- Reader ----
+
+bool Reader::ReadVarUInt(uint64_t& out) {
+    uint64_t value = 0;
+    size_t pos = position_;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (pos >= data_.size()) return false;
+        const uint8_t byte = data_[pos++];
+        // The tenth byte may only carry the top bit of a 64-bit value.
+        if (shift == 63 && byte > 1) return false;
+        value |= uint64_t{byte & 0x7Fu} << shift;
+        if ((byte & 0x80) == 0) {
+            out = value;
+            position_ = pos;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Reader::ReadVarUInt(uint32_t& out) {
+    const size_t start = position_;
+    uint64_t value;
+    if (!ReadVarUInt(value)) return false;
+    if (value > UINT32_MAX) {
+        position_ = start;
+        return false;
+    }
+    out = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool Reader::ReadVarInt(int64_t& out) {
+    uint64_t zigzag;
+    if (!ReadVarUInt(zigzag)) return false;
+    out = static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
+    return true;
+}
+
+bool Reader::ReadVarInt(int32_t& out) {
+    const size_t start = position_;
+    int64_t value;
+    if (!ReadVarInt(value)) return false;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        position_ = start;
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool Reader::ReadBool(bool& out) {
+    if (Remaining() < 1 || data_[position_] > 1) return false;
+    out = data_[position_++] == 1;
+    return true;
+}
+
+bool Reader::ReadByte(uint8_t& out) {
+    if (Remaining() < 1) return false;
+    out = data_[position_++];
+    return true;
+}
+
+bool Reader::ReadUInt32LE(uint32_t& out) {
+    if (Remaining() < 4) return false;
+    uint32_t value = 0;
+    for (int k = 0; k < 4; ++k) value |= uint32_t{data_[position_ + k]} << (8 * k);
+    position_ += 4;
+    out = value;
+    return true;
+}
+
+bool Reader::ReadUInt64LE(uint64_t& out) {
+    if (Remaining() < 8) return false;
+    uint64_t value = 0;
+    for (int k = 0; k < 8; ++k) value |= uint64_t{data_[position_ + k]} << (8 * k);
+    position_ += 8;
+    out = value;
+    return true;
+}
+
+bool Reader::ReadInt32LE(int32_t& out) {
+    uint32_t value;
+    if (!ReadUInt32LE(value)) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool Reader::ReadFloat(float& out) {
+    uint32_t bits;
+    if (!ReadUInt32LE(bits)) return false;
+    out = std::bit_cast<float>(bits);
+    return true;
+}
+
+bool Reader::ReadVector3(engine::Vector3& out) {
+    if (Remaining() < 12) return false;
+    engine::Vector3 v;
+    (void)(ReadFloat(v.x) && ReadFloat(v.y) && ReadFloat(v.z));
+    out = v;
+    return true;
+}
+
+bool Reader::ReadQuaternion(engine::Quaternion& out) {
+    if (Remaining() < 16) return false;
+    engine::Quaternion q;
+    (void)(ReadFloat(q.x) && ReadFloat(q.y) && ReadFloat(q.z) && ReadFloat(q.w));
+    out = q;
+    return true;
+}
+
+bool Reader::ReadBytes(size_t count, std::span<const uint8_t>& out) {
+    if (Remaining() < count) return false;
+    out = data_.subspan(position_, count);
+    position_ += count;
+    return true;
+}
+
+bool Reader::ReadString(std::string& out, size_t maxBytes) {
+    const size_t start = position_;
+    uint64_t length;
+    if (!ReadVarUInt(length)) return false;
+    if (length > maxBytes || length > Remaining()) {
+        position_ = start;
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data_.data() + position_),
+                                static_cast<size_t>(length));
+    if (!IsValidUtf8(text)) {
+        position_ = start;
+        return false;
+    }
+    out.assign(text);
+    position_ += text.size();
+    return true;
+}
+
+bool Reader::ReadUtf16String(std::optional<std::u16string>& out, size_t maxUnits) {
+    const size_t start = position_;
+    bool present;
+    if (!ReadBool(present)) return false;
+    if (!present) {
+        out.reset();
+        return true;
+    }
+    uint32_t count;
+    if (!ReadUInt32LE(count) || count > maxUnits || size_t{count} * 2 > Remaining()) {
+        position_ = start;
+        return false;
+    }
+    std::u16string units(count, u'\0');
+    for (uint32_t k = 0; k < count; ++k) {
+        units[k] = static_cast<char16_t>(data_[position_ + 2 * k] | (data_[position_ + 2 * k + 1] << 8));
+    }
+    if (!IsValidUtf16(units)) {
+        position_ = start;
+        return false;
+    }
+    position_ += size_t{count} * 2;
+    out = std::move(units);
+    return true;
+}
+
+bool Reader::ReadUtf16String(std::optional<std::string>& out, size_t maxUnits) {
+    std::optional<std::u16string> units;
+    if (!ReadUtf16String(units, maxUnits)) return false;
+    if (!units) {
+        out.reset();
+        return true;
+    }
+    std::string text;
+    Utf16ToUtf8(*units, text);
+    out = std::move(text);
+    return true;
+}
+
+}  // namespace net

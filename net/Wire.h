@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+
+namespace net {
+
+// Text conversions between UTF-8 (how the engine keeps text) and UTF-16 (how some messages carry
+// it). Invalid input (a broken UTF-8 sequence, an unpaired surrogate) is replaced by U+FFFD in `out`
+// and the call returns false; valid input converts exactly and returns true.
+bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
+bool Utf16ToUtf8(std::u16string_view utf16, std::string& out);
+
+// Appends the wire form of values to a byte buffer. The buffer is either the writer's own (reuse the
+// writer and call Clear between messages: its capacity is kept) or one the caller owns and keeps
+// alive for the writer's lifetime.
+class Writer {
+public:
+    Writer() : buffer_(&ownBuffer_) {}
+    explicit Writer(std::vector<uint8_t>& buffer) : buffer_(&buffer) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Unsigned LEB128: 7 bits a byte, low group first, high bit set on all but the last byte.
+    void WriteVarUInt(uint64_t value);
+    // Zig-zag (0, -1, 1, -2, ... map to 0, 1, 2, 3, ...) then LEB128, so small magnitudes stay short.
+    void WriteVarInt(int64_t value);
+    // One byte, 0 or 1.
+    void WriteBool(bool value) { buffer_->push_back(value ? 1 : 0); }
+    // Raw IEEE-754 32-bit, little-endian.
+    void WriteFloat(float value);
+    void WriteVector3(const engine::Vector3& value);
+    void WriteQuaternion(const engine::Quaternion& value);  // x, y, z, w
+    // Raw bytes with no length prefix.
+    void WriteBytes(std::span<const uint8_t> bytes);
+    void WriteByte(uint8_t value) { buffer_->push_back(value); }
+    void WriteUInt64LE(uint64_t value);
+    void WriteInt32LE(int32_t value);
+    void WriteUInt32LE(uint32_t value);
+    // UTF-8 bytes after their varuint byte count.
+    void WriteString(std::string_view utf8);
+    // Presence byte (0 for none), then a 32-bit LE count of UTF-16 units, then the units LE. A UTF-8
+    // argument is converted first (invalid sequences become U+FFFD).
+    void WriteUtf16String(std::optional<std::string_view> utf8);
+    // The same form from UTF-16 units, written as they are.
+    void WriteUtf16Units(std::optional<std::u16string_view> utf16);
+
+    std::span<const uint8_t> Data() const { return *buffer_; }
+    size_t Size() const { return buffer_->size(); }
+    std::vector<uint8_t>& Buffer() { return *buffer_; }
+    // Empties the buffer, keeping its capacity.
+    void Clear() { buffer_->clear(); }
+
+private:
+    std::vector<uint8_t> ownBuffer_;
+    std::vector<uint8_t>* buffer_;
+    std::u16string scratch_;  // reused by WriteUtf16String(utf8)
+};
+
+// Reads wire values from a byte span that the caller keeps alive. Every read checks the remaining
+// bytes first: on failure it returns false (or nullopt), leaves its output and the read position
+// unchanged, and never reads past the end. Lengths read from the input are checked against the
+// remaining bytes and against a caller's limit before anything is allocated.
+class Reader {
+public:
+    // Default upper bounds for texts and byte blocks; callers pass tighter limits where they know them.
+    static constexpr size_t kDefaultMaxStringBytes = 64 * 1024;
+    static constexpr size_t kDefaultMaxUtf16Units = 32 * 1024;
+
+    explicit Reader(std::span<const uint8_t> data) : data_(data) {}
+
+    [[nodiscard]] bool ReadVarUInt(uint64_t& out);
+    // Also rejects values that do not fit the narrower type.
+    [[nodiscard]] bool ReadVarUInt(uint32_t& out);
+    [[nodiscard]] bool ReadVarInt(int64_t& out);
+    [[nodiscard]] bool ReadVarInt(int32_t& out);
+    // Only 0 and 1 are booleans; any other byte is rejected.
+    [[nodiscard]] bool ReadBool(bool& out);
+    [[nodiscard]] bool ReadByte(uint8_t& out);
+    [[nodiscard]] bool ReadFloat(float& out);
+    [[nodiscard]] bool ReadVector3(engine::Vector3& out);
+    [[nodiscard]] bool ReadQuaternion(engine::Quaternion& out);
+    // A view of the next `count` bytes (no copy; valid as long as the underlying data).
+    [[nodiscard]] bool ReadBytes(size_t count, std::span<const uint8_t>& out);
+    [[nodiscard]] bool ReadUInt64LE(uint64_t& out);
+    [[nodiscard]] bool ReadInt32LE(int32_t& out);
+    [[nodiscard]] bool ReadUInt32LE(uint32_t& out);
+    // Varuint byte count (at most maxBytes), then that many bytes, which must be valid UTF-8.
+    [[nodiscard]] bool ReadString(std::string& out, size_t maxBytes = kDefaultMaxStringBytes);
+    // The form WriteUtf16String writes; nullopt in `out` for an absent text. At most maxUnits units;
+    // the units must be valid UTF-16. The text is returned as UTF-8.
+    [[nodiscard]] bool ReadUtf16String(std::optional<std::string>& out,
+                                       size_t maxUnits = kDefaultMaxUtf16Units);
+    [[nodiscard]] bool ReadUtf16String(std::optional<std::u16string>& out,
+                                       size_t maxUnits = kDefaultMaxUtf16Units);
+
+    // Convenience forms returning the value; nullopt on failure.
+    std::optional<uint64_t> VarUInt() {
+        uint64_t v;
+        return ReadVarUInt(v) ? std::optional(v) : std::nullopt;
+    }
+    std::optional<int64_t> VarInt() {
+        int64_t v;
+        return ReadVarInt(v) ? std::optional(v) : std::nullopt;
+    }
+
+    size_t Remaining() const { return data_.size() - position_; }
+    bool AtEnd() const { return position_ == data_.size(); }
+    size_t Position() const { return position_; }
+
+private:
+    std::span<const uint8_t> data_;
+    size_t position_ = 0;
+};
+
+}  // namespace net
