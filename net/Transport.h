@@ -39,16 +39,23 @@ struct TransportSettings {
 // A message transport between one server and its clients. All methods are called from one thread
 // (the App's main thread); none of them throws or blocks.
 //
-// A Send larger than maxPayloadSize (or on a connection that is not open) is refused: nothing is
-// sent, the refusal is logged, and a TransportFailure event naming the connection is queued for
-// Poll. The connection itself stays open.
+// Refused sends: a Send larger than maxPayloadSize, or beyond maxQueueSize messages queued for one
+// connection since the last Flush, sends nothing; the refusal is logged as an error and a
+// TransportFailure event naming the connection is queued for Poll. The connection stays open.
+// A Send to a connection that is not open (unknown, still connecting, or just closed) is dropped
+// without an event: the peer may have left in this very frame.
+//
+// Every connection that was reported Connected is later reported Disconnected exactly once, except
+// after a local Shutdown (which reports nothing). A client's failed connect attempt is reported as
+// Disconnected on ServerConnectionId().
 class Transport {
 public:
     virtual ~Transport() = default;
 
     // Starts listening; false on failure (a TransportFailure event is queued as well).
     virtual bool StartServer() = 0;
-    // Begins connecting; a Connected or Disconnected event follows. False if it could not even start.
+    // Begins connecting; a Connected or Disconnected event follows. False if it could not even start
+    // (a TransportFailure event is queued as well).
     virtual bool StartClient() = 0;
     // Queues a message for a connection; it goes out at the next Flush.
     virtual void Send(ConnectionId connection, Channel channel, std::span<const uint8_t> payload) = 0;
@@ -56,12 +63,14 @@ public:
     virtual void Flush() = 0;
     // Next received event; false when none is waiting. Never blocks.
     virtual bool Poll(TransportEvent& out) = 0;
-    // Server: drops a client after flushing what is queued to it. Unknown connections are a no-op.
+    // Server: drops a client after flushing what is queued to it; a Disconnected event for it follows
+    // here too. Unknown connections are a no-op.
     virtual void DisconnectRemote(ConnectionId connection) = 0;
-    // Closes every connection; queued, unsent messages are discarded; peers see the close
-    // promptly. Idempotent.
+    // Closes every connection; queued, unsent messages and unpolled events are discarded; peers see
+    // the close promptly. Idempotent. The transport may be started again afterwards.
     virtual void Shutdown() = 0;
-    // On a client: the handle of the server connection (0 when not connected).
+    // On a client: the handle of the server connection, valid from StartClient until Shutdown
+    // (0 otherwise).
     virtual ConnectionId ServerConnectionId() const = 0;
     // Changes queue capacity, maximum payload and time-outs; may be called while running.
     virtual void SetSettings(const TransportSettings& settings) = 0;
