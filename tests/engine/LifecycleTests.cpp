@@ -207,3 +207,25 @@ TEST_F(Lifecycle, FindByTagAndType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lifecycle, FrameOrderAndFixedStepsFollowTheAccumulatedTime) {
+    struct Phases : Behaviour {
+        std::vector<std::string>* out;
+        void Start() override { out->push_back("Start"); }
+        void FixedUpdate() override { out->push_back("Fixed"); }
+        void Update() override { out->push_back("Update"); }
+        void LateUpdate() override { out->push_back("Late"); }
+    };
+    app.CreateGameObject("p").AddComponent<Phases>().out = &j.lines;
+    app.Step(0.05f);  // 2.5 fixed steps of 0.02 s: two now, the half carries over
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"Start", "Fixed", "Fixed", "Update", "Late"}));
+    j.lines.clear();
+    app.Step(0.01f);  // the carried half plus this frame make one more
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"Fixed", "Update", "Late"}));
+    EXPECT_NEAR(app.time().time, 0.06f, 1e-6f);
+    EXPECT_EQ(app.time().frameCount, 2);
+}
+
+}  // namespace
