@@ -1,0 +1,13 @@
+#include "game/app/DiscordController.h"
+
+#include "game/app/Registration.h"
+
+engine::Ref<DiscordController>& DiscordController::Instance() {
+    return engine::App::Current().Instance<DiscordController>();
+}
+
+void DiscordController::Awake() {
+    RegisterFirstInstance(*this);
+}
+
+void DiscordController::ChangeActivity(PLAYER_STATES, const std::string&, const std::string&) {}
