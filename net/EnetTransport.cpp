@@ -1,0 +1,361 @@
+#include "net/EnetTransport.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "engine/App.h"
+#include "engine/log/Log.h"
+
+namespace net {
+
+namespace {
+
+constexpr size_t kChannelCount = 2;
+
+// ENet keeps process-wide state behind enet_initialize/enet_deinitialize; every transport in the
+// process shares one initialisation, counted here.
+struct EnetLibrary {
+    std::mutex mutex;
+    int users = 0;
+
+    static EnetLibrary& Instance() {
+        static EnetLibrary library;
+        return library;
+    }
+    bool Acquire() {
+        std::lock_guard lock(mutex);
+        if (users == 0 && enet_initialize() != 0) return false;
+        ++users;
+        return true;
+    }
+    void Release() {
+        std::lock_guard lock(mutex);
+        if (--users == 0) enet_deinitialize();
+    }
+};
+
+// Numeric IPv4 only (plus "localhost"): resolving a host name could block the frame for seconds.
+bool ParseAddress(const std::string& text, uint16_t port, ENetAddress& out) {
+    const std::string& numeric = text == "localhost" ? std::string("127.0.0.1") : text;
+    in_addr parsed{};
+    if (inet_pton(AF_INET, numeric.c_str(), &parsed) != 1) return false;
+    out.host = parsed.s_addr;
+    out.port = port;
+    return true;
+}
+
+enet_uint32 Milliseconds(double seconds) {
+    return static_cast<enet_uint32>(std::clamp(seconds * 1000.0, 1.0, 3600.0 * 1000.0));
+}
+
+}  // namespace
+
+EnetTransport::EnetTransport(engine::Log* log)
+    : log_(log), enetReady_(EnetLibrary::Instance().Acquire()), epoch_(std::chrono::steady_clock::now()) {}
+
+EnetTransport::~EnetTransport() {
+    Shutdown();
+    if (enetReady_) EnetLibrary::Instance().Release();
+}
+
+double EnetTransport::Now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
+engine::Log* EnetTransport::LogTarget() const {
+    if (log_ != nullptr) return log_;
+    engine::App* app = engine::App::CurrentOrNull();
+    return app != nullptr ? &app->log() : nullptr;
+}
+
+void EnetTransport::SetConnectionData(const EnetConnectionData& data) {
+    direct_ = data;
+    relay_.reset();
+}
+
+void EnetTransport::SetRelayServerData(const RelayServerData& data) {
+    relay_ = data;
+}
+
+uint16_t EnetTransport::BoundPort() const {
+    return host_ != nullptr && isServer_ ? host_->address.port : 0;
+}
+
+void EnetTransport::SetSettings(const TransportSettings& settings) {
+    settings_ = settings;
+    ApplyLimits();
+}
+
+void EnetTransport::ApplyLimits() {
+    if (host_ == nullptr) return;
+    // ENet refuses to send or reassemble packets above this size, so a peer cannot make us buffer
+    // more than one maximum payload per message.
+    host_->maximumPacketSize = settings_.maxPayloadSize;
+    for (auto& [id, peer] : peers_) {
+        ApplyPeerTimeout(peer.peer, peer.connected ? settings_.disconnectTimeout : settings_.connectTimeout);
+    }
+}
+
+void EnetTransport::ApplyPeerTimeout(ENetPeer* peer, double seconds) {
+    const enet_uint32 ms = Milliseconds(seconds);
+    enet_peer_timeout(peer, 0, ms, ms);
+}
+
+bool EnetTransport::CreateHost(bool server, const std::string& address, uint16_t port) {
+    if (!enetReady_) {
+        Fail(0, "ENet transport: ENet could not be initialised");
+        return false;
+    }
+    if (host_ != nullptr) {
+        Fail(0, "ENet transport: already running");
+        return false;
+    }
+    ENetAddress bind{};
+    if (server && !ParseAddress(address, port, bind)) {
+        Fail(0, "ENet transport: malformed listen address \"" + address + "\"");
+        return false;
+    }
+    host_ = enet_host_create(server ? &bind : nullptr, server ? std::max<size_t>(maxConnections_, 1) : 1,
+                             kChannelCount, 0, 0);
+    if (host_ == nullptr) {
+        Fail(0, server ? "ENet transport: cannot listen on " + address + ":" + std::to_string(port)
+                       : std::string("ENet transport: cannot create a client socket"));
+        return false;
+    }
+    isServer_ = server;
+    ApplyLimits();
+    return true;
+}
+
+bool EnetTransport::StartServer() {
+    std::string address = direct_.listenAddress;
+    uint16_t port = direct_.port;
+    if (relay_) {
+        if (relay_->connectionType != "dtls" && relay_->connectionType != "udp") {
+            Fail(0, "ENet transport: unsupported relay connection type \"" + relay_->connectionType + "\"");
+            return false;
+        }
+        address = relay_->host;
+        port = relay_->port;
+    }
+    return CreateHost(true, address, port);
+}
+
+bool EnetTransport::StartClient() {
+    std::string address = direct_.address;
+    uint16_t port = direct_.port;
+    if (relay_) {
+        if (relay_->connectionType != "dtls" && relay_->connectionType != "udp") {
+            Fail(0, "ENet transport: unsupported relay connection type \"" + relay_->connectionType + "\"");
+            return false;
+        }
+        address = relay_->host;
+        port = relay_->port;
+    }
+    ENetAddress target{};
+    if (!ParseAddress(address, port, target) || port == 0 || target.host == ENET_HOST_ANY) {
+        Fail(0, "ENet transport: malformed server address \"" + address + ":" + std::to_string(port) + "\"");
+        return false;
+    }
+    if (!CreateHost(false, {}, 0)) return false;
+    ENetPeer* peer = enet_host_connect(host_, &target, kChannelCount, 0);
+    if (peer == nullptr) {
+        enet_host_destroy(host_);
+        host_ = nullptr;
+        Fail(0, "ENet transport: cannot start connecting to " + address + ":" + std::to_string(port));
+        return false;
+    }
+    serverConnection_ = Track(peer, false);
+    ApplyPeerTimeout(peer, settings_.connectTimeout);
+    enet_host_flush(host_);
+    return true;
+}
+
+ConnectionId EnetTransport::Track(ENetPeer* peer, bool connected) {
+    const ConnectionId id = nextConnection_++;
+    peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+    Peer& entry = peers_[id];
+    entry.peer = peer;
+    entry.connected = connected;
+    entry.connectDeadline = Now() + settings_.connectTimeout;
+    return id;
+}
+
+ConnectionId EnetTransport::IdOf(ENetPeer* peer) const {
+    const auto id = static_cast<ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
+    const auto it = peers_.find(id);
+    return it != peers_.end() && it->second.peer == peer ? id : 0;
+}
+
+void EnetTransport::Forget(ConnectionId id) {
+    const auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    it->second.peer->data = nullptr;
+    peers_.erase(it);
+}
+
+void EnetTransport::Send(ConnectionId connection, Channel channel, std::span<const uint8_t> payload) {
+    const auto it = peers_.find(connection);
+    if (it == peers_.end() || !it->second.connected || it->second.closing) return;
+    Peer& peer = it->second;
+    if (payload.size() > settings_.maxPayloadSize) {
+        Fail(connection, "ENet transport: refused a " + std::to_string(payload.size()) +
+                             "-byte message to connection " + std::to_string(connection) +
+                             ": larger than the maximum payload of " +
+                             std::to_string(settings_.maxPayloadSize) + " bytes");
+        return;
+    }
+    if (peer.queued >= settings_.maxQueueSize) {
+        Fail(connection, "ENet transport: refused a message to connection " + std::to_string(connection) +
+                             ": send queue full (" + std::to_string(settings_.maxQueueSize) + " messages)");
+        return;
+    }
+    const enet_uint32 flags =
+        channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
+    ENetPacket* packet = enet_packet_create(payload.data(), payload.size(), flags);
+    if (packet == nullptr || enet_peer_send(peer.peer, static_cast<enet_uint8>(channel), packet) < 0) {
+        if (packet != nullptr) enet_packet_destroy(packet);
+        Fail(connection, "ENet transport: could not queue a " + std::to_string(payload.size()) +
+                             "-byte message to connection " + std::to_string(connection));
+        return;
+    }
+    ++peer.queued;
+}
+
+void EnetTransport::Flush() {
+    if (host_ == nullptr) return;
+    enet_host_flush(host_);
+    for (auto& [id, peer] : peers_) peer.queued = 0;
+}
+
+void EnetTransport::CheckConnectTimeouts() {
+    if (serverConnection_ == 0) return;
+    const auto it = peers_.find(serverConnection_);
+    if (it == peers_.end() || it->second.connected || Now() < it->second.connectDeadline) return;
+    // ENet's own time-out normally fires first; this bounds the wait whatever ENet does.
+    enet_peer_reset(it->second.peer);
+    Forget(serverConnection_);
+    QueueEvent(TransportEventType::Disconnected, serverConnection_);
+}
+
+bool EnetTransport::Poll(TransportEvent& out) {
+    if (events_.empty()) CheckConnectTimeouts();
+    if (!events_.empty()) {
+        out = std::move(events_.front());
+        events_.pop_front();
+        return true;
+    }
+    if (host_ == nullptr) return false;
+    ENetEvent event;
+    while (true) {
+        const int serviced = enet_host_service(host_, &event, 0);
+        if (serviced < 0) {
+            Fail(0, "ENet transport: servicing the socket failed");
+            out = std::move(events_.front());
+            events_.pop_front();
+            return true;
+        }
+        if (serviced == 0) return false;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                ConnectionId id;
+                if (isServer_) {
+                    id = Track(event.peer, true);
+                } else {
+                    id = IdOf(event.peer);
+                    if (id == 0) {
+                        enet_peer_reset(event.peer);
+                        continue;
+                    }
+                    peers_[id].connected = true;
+                }
+                ApplyPeerTimeout(event.peer, settings_.disconnectTimeout);
+                out.type = TransportEventType::Connected;
+                out.connection = id;
+                out.channel = Channel::Reliable;
+                out.payload.clear();
+                return true;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                const ConnectionId id = IdOf(event.peer);
+                const bool known = id != 0 && event.channelID < kChannelCount;
+                if (known) {
+                    out.type = TransportEventType::Data;
+                    out.connection = id;
+                    out.channel = static_cast<Channel>(event.channelID);
+                    out.payload.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                }
+                enet_packet_destroy(event.packet);
+                if (known) return true;
+                continue;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                const ConnectionId id = IdOf(event.peer);
+                if (id == 0) continue;
+                Forget(id);
+                out.type = TransportEventType::Disconnected;
+                out.connection = id;
+                out.channel = Channel::Reliable;
+                out.payload.clear();
+                return true;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                return false;
+        }
+    }
+}
+
+void EnetTransport::DisconnectRemote(ConnectionId connection) {
+    const auto it = peers_.find(connection);
+    if (it == peers_.end() || it->second.closing) return;
+    if (!it->second.connected) {
+        enet_peer_reset(it->second.peer);
+        Forget(connection);
+        QueueEvent(TransportEventType::Disconnected, connection);
+        return;
+    }
+    // Goes out after everything already queued to the peer; ENet reports the disconnect once the
+    // peer acknowledges it (or stops answering).
+    it->second.closing = true;
+    enet_peer_disconnect_later(it->second.peer, 0);
+    enet_host_flush(host_);
+}
+
+void EnetTransport::Shutdown() {
+    if (host_ != nullptr) {
+        // disconnect_now drops what is still queued, sends the close without waiting for an answer
+        // and flushes it at once.
+        for (auto& [id, peer] : peers_) {
+            peer.peer->data = nullptr;
+            enet_peer_disconnect_now(peer.peer, 0);
+        }
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+        host_ = nullptr;
+    }
+    peers_.clear();
+    events_.clear();
+    isServer_ = false;
+    serverConnection_ = 0;
+}
+
+size_t EnetTransport::ConnectionCount() const {
+    return static_cast<size_t>(std::count_if(peers_.begin(), peers_.end(),
+                                             [](const auto& entry) { return entry.second.connected; }));
+}
+
+void EnetTransport::Fail(ConnectionId connection, const std::string& message) {
+    if (engine::Log* log = LogTarget()) log->Error(message);
+    QueueEvent(TransportEventType::TransportFailure, connection);
+}
+
+void EnetTransport::QueueEvent(TransportEventType type, ConnectionId connection) {
+    TransportEvent& event = events_.emplace_back();
+    event.type = type;
+    event.connection = connection;
+}
+
+}  // namespace net

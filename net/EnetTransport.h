@@ -1,0 +1,120 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/Transport.h"
+
+// ENet's types, kept out of this header so its users need not include <enet/enet.h>.
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace engine {
+class Log;
+}
+
+namespace net {
+
+// Where a relay allocation says to connect (client) or listen (host). Only the endpoint is used for
+// now: the relay this build talks to resolves an allocation to the host's own UDP endpoint, and the
+// keys and connection data are carried for a relay that needs them.
+struct RelayServerData {
+    std::string host;  // numeric IPv4 address
+    uint16_t port = 0;
+    std::vector<uint8_t> allocationId;
+    std::vector<uint8_t> key;
+    std::vector<uint8_t> connectionData;
+    std::vector<uint8_t> hostConnectionData;
+    bool isHost = false;
+    std::string connectionType;  // "dtls" or "udp"; both travel as plain UDP here
+};
+
+// Direct endpoint settings.
+struct EnetConnectionData {
+    std::string address = "127.0.0.1";      // client: the server's numeric IPv4 address (or "localhost")
+    uint16_t port = 7777;                   // client: the server's port; server: the port to bind (0: any)
+    std::string listenAddress = "0.0.0.0";  // server: the local address to bind
+};
+
+// A Transport over UDP through ENet, with one reliable and one unreliable channel. Reliable payloads
+// larger than a datagram are fragmented and reassembled by ENet. Everything runs on the calling
+// thread: Poll services the host without waiting, Flush sends what is queued.
+//
+// Failures: a host that cannot be created (ENet start-up, bind) or a malformed address makes
+// StartServer/StartClient return false and queues a TransportFailure event. A connect that gets no
+// answer ends in Disconnected after connectTimeout; a peer silent for disconnectTimeout is reported
+// Disconnected.
+class EnetTransport : public Transport {
+public:
+    // `log` receives diagnostics; when null, the current App's log is used if there is one.
+    explicit EnetTransport(engine::Log* log = nullptr);
+    ~EnetTransport() override;
+    EnetTransport(const EnetTransport&) = delete;
+    EnetTransport& operator=(const EnetTransport&) = delete;
+
+    // Direct endpoints; clears relay data. Takes effect at the next Start.
+    void SetConnectionData(const EnetConnectionData& data);
+    // Relay endpoint; used instead of the direct endpoints until SetConnectionData is called.
+    void SetRelayServerData(const RelayServerData& data);
+    // Most clients a server accepts at once.
+    void SetMaxConnections(size_t count) { maxConnections_ = count; }
+
+    // After StartServer: the UDP port actually bound (useful with port 0); 0 when not listening.
+    uint16_t BoundPort() const;
+    const TransportSettings& Settings() const { return settings_; }
+
+    bool StartServer() override;
+    bool StartClient() override;
+    void Send(ConnectionId connection, Channel channel, std::span<const uint8_t> payload) override;
+    void Flush() override;
+    bool Poll(TransportEvent& out) override;
+    void DisconnectRemote(ConnectionId connection) override;
+    void Shutdown() override;
+    ConnectionId ServerConnectionId() const override { return serverConnection_; }
+    void SetSettings(const TransportSettings& settings) override;
+    double Now() const override;
+
+    // Open connections.
+    size_t ConnectionCount() const;
+
+private:
+    struct Peer {
+        _ENetPeer* peer = nullptr;
+        bool connected = false;
+        bool closing = false;  // DisconnectRemote called: no more sends
+        double connectDeadline = 0;
+        size_t queued = 0;  // messages since the last Flush
+    };
+
+    bool CreateHost(bool server, const std::string& address, uint16_t port);
+    void ApplyLimits();
+    void ApplyPeerTimeout(_ENetPeer* peer, double seconds);
+    ConnectionId Track(_ENetPeer* peer, bool connected);
+    ConnectionId IdOf(_ENetPeer* peer) const;
+    void Forget(ConnectionId id);
+    void CheckConnectTimeouts();
+    void Fail(ConnectionId connection, const std::string& message);
+    void QueueEvent(TransportEventType type, ConnectionId connection);
+    engine::Log* LogTarget() const;
+
+    engine::Log* log_;
+    bool enetReady_ = false;
+    EnetConnectionData direct_;
+    std::optional<RelayServerData> relay_;
+    size_t maxConnections_ = 64;
+    TransportSettings settings_;
+    _ENetHost* host_ = nullptr;
+    bool isServer_ = false;
+    ConnectionId nextConnection_ = 1;
+    ConnectionId serverConnection_ = 0;
+    std::unordered_map<ConnectionId, Peer> peers_;
+    std::deque<TransportEvent> events_;  // failures and time-outs found outside ENet's own events
+    std::chrono::steady_clock::time_point epoch_;
+};
+
+}  // namespace net
