@@ -1,0 +1,15 @@
+#include "game/accounts/AuthenticationManager.h"
+
+#include "game/app/Registration.h"
+
+engine::Ref<AuthenticationManager>& AuthenticationManager::Instance() {
+    return engine::App::Current().Instance<AuthenticationManager>();
+}
+
+void AuthenticationManager::Awake() {
+    RegisterFirstInstance(*this);
+}
+
+void AuthenticationManager::SignOut() {
+    isSignedIn = false;
+}

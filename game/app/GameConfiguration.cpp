@@ -1,0 +1,39 @@
+#include "game/app/GameConfiguration.h"
+
+#include <cmath>
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "engine/platform/Platform.h"
+
+engine::Ref<GameConfiguration>& GameConfiguration::Instance() {
+    return engine::App::Current().Instance<GameConfiguration>();
+}
+
+void GameConfiguration::Apply(const BuildConfiguration& config) {
+    build_type = config.buildType;
+    playStoreBuild = config.playStoreBuild;
+    steamBuild = config.steamBuild;
+}
+
+int GameConfiguration::TargetFrameRateFor(double refreshRateHz) {
+    int rate = static_cast<int>(std::trunc(refreshRateHz));
+    // A headless run reports 0 Hz; a frame-rate target of 0 would mean a division by zero in the
+    // loop's pacing, so it keeps a sensible rate instead.
+    return rate > 0 ? rate : kFallbackFrameRate;
+}
+
+void GameConfiguration::Awake() {
+    auto& instance = Instance();
+    if (instance && instance.Get() != this) {
+        app().Destroy(gameObject());
+        return;
+    }
+    instance = engine::Ref<GameConfiguration>(*this);
+    transform().SetParent(nullptr);
+    app().DontDestroyOnLoad(gameObject());
+    app().application().targetFrameRate =
+        TargetFrameRateFor(app().screen().currentResolution.refreshRateRatio.value());
+}
+
+void GameConfiguration::Start() {}
