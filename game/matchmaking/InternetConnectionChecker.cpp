@@ -1,0 +1,21 @@
+#include "game/matchmaking/InternetConnectionChecker.h"
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "game/app/Utils.h"
+
+engine::Ref<InternetConnectionChecker>& InternetConnectionChecker::Instance() {
+    return engine::App::Current().Instance<InternetConnectionChecker>();
+}
+
+void InternetConnectionChecker::Awake() {
+    engine::Ref<InternetConnectionChecker>& instance = Instance();
+    if (instance) return;
+    instance = engine::Ref<InternetConnectionChecker>(*this);
+    if (!transform().parent()) app().DontDestroyOnLoad(gameObject());
+}
+
+void InternetConnectionChecker::ShowConnectionLostScreen() {
+    Utils::DebugLog("Internet connection is lost! Reload game.");
+    onInternetCrash.Raise();
+}
