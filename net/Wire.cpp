@@ -169,12 +169,17 @@ void Writer::WriteBytes(std::span<const uint8_t> bytes) {
     buffer_->insert(buffer_->end(), bytes.begin(), bytes.end());
 }
 
+// Fixed-size values are assembled on the stack and appended in one insert (one capacity check).
 void Writer::WriteUInt64LE(uint64_t value) {
-    for (int shift = 0; shift < 64; shift += 8) buffer_->push_back(static_cast<uint8_t>(value >> shift));
+    uint8_t bytes[8];
+    for (int k = 0; k < 8; ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
+    buffer_->insert(buffer_->end(), bytes, bytes + 8);
 }
 
 void Writer::WriteUInt32LE(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) buffer_->push_back(static_cast<uint8_t>(value >> shift));
+    uint8_t bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
+    buffer_->insert(buffer_->end(), bytes, bytes + 4);
 }
 
 void Writer::WriteInt32LE(int32_t value) {
