@@ -48,7 +48,10 @@ struct EnetConnectionData {
 // Failures: a host that cannot be created (ENet start-up, bind) or a malformed address makes
 // StartServer/StartClient return false and queues a TransportFailure event. A connect that gets no
 // answer ends in Disconnected after connectTimeout; a peer silent for disconnectTimeout is reported
-// Disconnected.
+// Disconnected. maxPayloadSize also bounds what a peer may send us, so both sides must raise it: a
+// reliable message above the receiver's limit cannot be delivered and the connection times out.
+//
+// Relay data is used for its endpoint only: "dtls" is accepted, but the traffic is plain UDP.
 class EnetTransport : public Transport {
 public:
     // `log` receives diagnostics; when null, the current App's log is used if there is one.

@@ -174,6 +174,16 @@ TEST(EnetTransportTest, ShutdownIsSeenByThePeerLongBeforeTheTimeout) {
     }
 }
 
+TEST(EnetTransportTest, APeerThatStopsAnsweringTimesOutAsDisconnected) {
+    EnetPair pair;
+    pair.Connect({.disconnectTimeout = 0.5});
+    // The server stops servicing its socket, so nothing the client sends is acknowledged.
+    const auto start = Clock::now();
+    ASSERT_TRUE(
+        PumpUntil({&pair.client}, [&] { return pair.client.Count(TransportEventType::Disconnected) == 1; }));
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.4);
+}
+
 TEST(EnetTransportTest, ConnectToAClosedPortEndsInDisconnectedAfterTheTimeout) {
     engine::Log log;
     uint16_t freePort;
