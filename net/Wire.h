@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Quaternion.h"
@@ -28,6 +29,20 @@ public:
     explicit Writer(std::vector<uint8_t>& buffer) : buffer_(&buffer) {}
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
+    // A moved writer keeps writing to the same caller buffer, or takes over the own buffer's bytes.
+    Writer(Writer&& other) noexcept
+        : ownBuffer_(std::move(other.ownBuffer_)),
+          buffer_(other.buffer_ == &other.ownBuffer_ ? &ownBuffer_ : other.buffer_) {
+        other.buffer_ = &other.ownBuffer_;
+    }
+    Writer& operator=(Writer&& other) noexcept {
+        if (this != &other) {
+            ownBuffer_ = std::move(other.ownBuffer_);
+            buffer_ = other.buffer_ == &other.ownBuffer_ ? &ownBuffer_ : other.buffer_;
+            other.buffer_ = &other.ownBuffer_;
+        }
+        return *this;
+    }
 
     // Unsigned LEB128: 7 bits a byte, low group first, high bit set on all but the last byte.
     void WriteVarUInt(uint64_t value);

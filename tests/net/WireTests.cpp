@@ -166,6 +166,16 @@ TEST(WireTest, WriterAppendsToACallerBufferAndClearKeepsCapacity) {
     writer.Clear();
     EXPECT_EQ(writer.Size(), 0u);
     EXPECT_EQ(buffer.capacity(), capacity);
+
+    // Moving keeps the target: the caller's buffer, or the bytes of the writer's own.
+    net::Writer moved(std::move(writer));
+    moved.WriteBool(true);
+    EXPECT_EQ(buffer, (Bytes{0x01}));
+    net::Writer own;
+    own.WriteVarUInt(5);
+    net::Writer taken(std::move(own));
+    taken.WriteVarUInt(6);
+    EXPECT_EQ(Bytes(taken.Data().begin(), taken.Data().end()), (Bytes{5, 6}));
 }
 
 struct RejectCase {
