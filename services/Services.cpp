@@ -1,0 +1,71 @@
+#include "services/Services.h"
+
+#include <chrono>
+
+#include "engine/App.h"
+#include "services/desktop/DesktopAdvertising.h"
+#include "services/desktop/DesktopGameServices.h"
+#include "services/desktop/DesktopPushMessaging.h"
+#include "services/embedded/EmbeddedAuthenticationService.h"
+#include "services/embedded/EmbeddedBackend.h"
+#include "services/embedded/EmbeddedCloudSaveService.h"
+#include "services/embedded/EmbeddedLobbyService.h"
+#include "services/embedded/EmbeddedRelayService.h"
+#include "services/embedded/EmbeddedServicesCore.h"
+
+namespace services {
+
+namespace {
+struct ServicesSlot {
+    std::unique_ptr<Services> services;
+};
+}  // namespace
+
+double WallClockSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+Services::Services(engine::App& app, ServicesOptions options) {
+    std::string dataDir = options.dataDir.empty() ? app.dataDir() : options.dataDir;
+    embedded::Clock clock = options.clock ? options.clock : embedded::Clock(WallClockSeconds);
+    backend_ =
+        options.backend
+            ? options.backend
+            : std::make_shared<embedded::EmbeddedBackend>(embedded::EmbeddedBackend::DatabasePath(dataDir));
+
+    auto authentication =
+        std::make_unique<embedded::EmbeddedAuthenticationService>(app, backend_, dataDir, clock);
+    auto session = authentication->session();
+    authentication_ = std::move(authentication);
+    core_ = std::make_unique<embedded::EmbeddedServicesCore>(app, backend_);
+    lobby_ = std::make_unique<embedded::EmbeddedLobbyService>(app, backend_, session, clock);
+    relay_ = std::make_unique<embedded::EmbeddedRelayService>(app, backend_, session, clock,
+                                                              options.relayHostAddress);
+    cloudSave_ = std::make_unique<embedded::EmbeddedCloudSaveService>(app, backend_, session, clock);
+
+    if (options.simulatedGameServices)
+        games_ = std::make_unique<embedded::SimulatedGameServices>(app, backend_, clock,
+                                                                   *options.simulatedGameServices);
+    else
+        games_ = std::make_unique<DesktopGameServices>();
+    push_ = std::make_unique<DesktopPushMessaging>();
+    if (options.simulatedAdvertising)
+        ads_ = std::make_unique<SimulatedAdvertising>(app, *options.simulatedAdvertising);
+    else
+        ads_ = std::make_unique<DesktopAdvertising>(app);
+}
+
+Services::~Services() = default;
+
+Services& Services::Install(engine::App& app, ServicesOptions options) {
+    auto& slot = app.Slot<ServicesSlot>();
+    slot.services = std::make_unique<Services>(app, std::move(options));
+    return *slot.services;
+}
+
+Services* Services::Find(engine::App& app) {
+    return app.Slot<ServicesSlot>().services.get();
+}
+
+}  // namespace services

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "services/Advertising.h"
+#include "services/AuthenticationService.h"
+#include "services/CloudSaveService.h"
+#include "services/GameServices.h"
+#include "services/LobbyService.h"
+#include "services/PushMessaging.h"
+#include "services/RelayService.h"
+#include "services/ServicesCore.h"
+#include "services/embedded/SimulatedGameServices.h"
+#include "services/simulated/SimulatedAdvertising.h"
+
+namespace engine {
+class App;
+}
+
+namespace services {
+
+namespace embedded {
+class EmbeddedBackend;
+}
+
+struct ServicesOptions {
+    // The client's data folder: holds its stored session and, unless `backend` is given, the
+    // database. Empty: the App's data folder.
+    std::string dataDir;
+    // Seconds for lobby expiry and record times; called from worker threads. Empty: the wall clock
+    // (seconds since 1970, the same in every process on the machine).
+    std::function<double()> clock;
+    // A back end shared with other Apps of this process. Empty: one on <dataDir>/services.db.
+    std::shared_ptr<embedded::EmbeddedBackend> backend;
+    // The address that relay allocations of this client name (its transport listens there).
+    std::string relayHostAddress = "127.0.0.1";
+    // Test mode: a simulated advertising network instead of the unsupported desktop one.
+    std::optional<SimulatedAdvertisingOptions> simulatedAdvertising;
+    // Tests: a simulated game-services account instead of the unavailable desktop one.
+    std::optional<embedded::SimulatedGameServicesAccount> simulatedGameServices;
+};
+
+// Seconds since 1970 on the system clock.
+double WallClockSeconds();
+
+// One App's online services: each client interface on the embedded back end, and the
+// platform-dependent ones (game services, push messaging, advertising). Main thread only; owned by
+// the App (Install) or by a test, and outlived by the App.
+class Services {
+public:
+    Services(engine::App& app, ServicesOptions options = {});
+    ~Services();
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
+    // Creates the App's services (replacing earlier ones) and keeps them in an App slot.
+    static Services& Install(engine::App& app, ServicesOptions options = {});
+    // The App's installed services, or null.
+    static Services* Find(engine::App& app);
+
+    ServicesCore& Core() { return *core_; }
+    AuthenticationService& Authentication() { return *authentication_; }
+    LobbyService& Lobby() { return *lobby_; }
+    RelayService& Relay() { return *relay_; }
+    CloudSaveService& CloudSave() { return *cloudSave_; }
+    GameServices& Games() { return *games_; }
+    PushMessaging& Push() { return *push_; }
+    Advertising& Ads() { return *ads_; }
+
+    const std::shared_ptr<embedded::EmbeddedBackend>& backend() const { return backend_; }
+
+private:
+    std::shared_ptr<embedded::EmbeddedBackend> backend_;
+    std::unique_ptr<ServicesCore> core_;
+    std::unique_ptr<AuthenticationService> authentication_;
+    std::unique_ptr<LobbyService> lobby_;
+    std::unique_ptr<RelayService> relay_;
+    std::unique_ptr<CloudSaveService> cloudSave_;
+    std::unique_ptr<GameServices> games_;
+    std::unique_ptr<PushMessaging> push_;
+    std::unique_ptr<Advertising> ads_;
+};
+
+}  // namespace services

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/Task.h"
+#include "services/AuthenticationService.h"
+#include "services/embedded/Database.h"
+
+namespace services::embedded {
+
+// Seconds on the services clock (the wall clock unless a test injects one). Called from worker
+// threads, so it must be thread-safe.
+using Clock = std::function<double()>;
+
+// The signed-in session of one client, shared by its embedded services. Main thread only.
+struct SessionState {
+    bool signedIn = false;
+    bool signingIn = false;
+    std::string playerId;
+    std::string token;  // bearer secret: never log it
+    std::vector<LinkedIdentity> identities;
+};
+
+// The result of work done on a worker thread: a value or the exception it threw.
+template <class R>
+struct Outcome {
+    std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+    std::exception_ptr error;
+    decltype(auto) Get() {
+        if (error) std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<R>) return (*value);
+    }
+};
+
+// Runs `work` on one of the App's worker threads, then `finish(Outcome&)` on the App's main thread;
+// what `finish` returns (or throws) completes the task. Both must be copyable. If the App goes
+// away first, nothing more runs.
+template <class T, class Work, class Finish>
+engine::Task<T> RunThenFinish(engine::App& app, Work work, Finish finish) {
+    using R = std::invoke_result_t<Work&>;
+    engine::TaskSource<T> source(app);
+    app.workers().Submit([source, queue = app.mainThreadQueue(), work, finish]() mutable {
+        auto outcome = std::make_shared<Outcome<R>>();
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work();
+                outcome->value.emplace(true);
+            } else {
+                outcome->value.emplace(work());
+            }
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        queue->Post([source, outcome, finish]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    finish(*outcome);
+                    source.SetResult();
+                } else {
+                    source.SetResult(finish(*outcome));
+                }
+            } catch (...) {
+                source.SetException(std::current_exception());
+            }
+        });
+    });
+    return source.GetTask();
+}
+
+// Runs `work` on a worker thread; a DatabaseError it throws is handed to `mapError`, which throws
+// the service's own exception instead.
+template <class Work, class MapError>
+auto RunOnBackend(engine::App& app, Work work, MapError mapError) {
+    return engine::RunOnWorker(app,
+                               [work = std::move(work), mapError]() mutable -> std::invoke_result_t<Work&> {
+                                   try {
+                                       return work();
+                                   } catch (const DatabaseError& e) {
+                                       mapError(e);
+                                       throw;
+                                   }
+                               });
+}
+
+}  // namespace services::embedded

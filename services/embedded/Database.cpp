@@ -1,0 +1,281 @@
+#include "services/embedded/Database.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <utility>
+
+namespace services::embedded {
+
+namespace {
+
+// Version 1 of the schema. Times are seconds of the services clock; ids and codes are text.
+// Secrets are stored only as hashes (session tokens, access codes) or Argon2id strings (passwords).
+constexpr const char* SchemaV1 = R"sql(
+CREATE TABLE accounts (
+    id TEXT PRIMARY KEY,
+    username TEXT UNIQUE,
+    password_hash TEXT,
+    player_name TEXT,
+    banned INTEGER NOT NULL DEFAULT 0,
+    created REAL NOT NULL
+);
+CREATE TABLE sessions (
+    token_hash BLOB PRIMARY KEY,
+    player_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    created REAL NOT NULL
+);
+CREATE INDEX sessions_by_player ON sessions(player_id);
+CREATE TABLE identities (
+    provider TEXT NOT NULL,
+    external_id TEXT NOT NULL,
+    player_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    PRIMARY KEY (provider, external_id)
+);
+CREATE INDEX identities_by_player ON identities(player_id);
+CREATE TABLE access_codes (
+    code_hash BLOB PRIMARY KEY,
+    provider TEXT NOT NULL,
+    external_id TEXT NOT NULL,
+    expires REAL NOT NULL
+);
+CREATE TABLE lobbies (
+    id TEXT PRIMARY KEY,
+    code TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    max_players INTEGER NOT NULL,
+    is_private INTEGER NOT NULL,
+    is_locked INTEGER NOT NULL,
+    host_id TEXT NOT NULL,
+    s1 TEXT,
+    created REAL NOT NULL,
+    last_updated REAL NOT NULL,
+    last_heartbeat REAL NOT NULL
+);
+CREATE INDEX lobbies_by_heartbeat ON lobbies(last_heartbeat);
+CREATE TABLE lobby_data (
+    lobby_id TEXT NOT NULL REFERENCES lobbies(id) ON DELETE CASCADE,
+    key TEXT NOT NULL,
+    value TEXT NOT NULL,
+    visibility INTEGER NOT NULL,
+    indexed INTEGER NOT NULL,
+    PRIMARY KEY (lobby_id, key)
+);
+CREATE TABLE lobby_players (
+    lobby_id TEXT NOT NULL REFERENCES lobbies(id) ON DELETE CASCADE,
+    player_id TEXT NOT NULL,
+    joined REAL NOT NULL,
+    seq INTEGER NOT NULL,
+    allocation_id TEXT NOT NULL DEFAULT '',
+    connection_info TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (lobby_id, player_id)
+);
+CREATE INDEX lobby_players_by_player ON lobby_players(player_id);
+CREATE TABLE allocations (
+    id TEXT PRIMARY KEY,
+    owner_id TEXT NOT NULL,
+    host_allocation_id TEXT,
+    join_code TEXT UNIQUE,
+    max_connections INTEGER NOT NULL,
+    address TEXT NOT NULL,
+    port INTEGER NOT NULL,
+    key BLOB NOT NULL,
+    connection_data BLOB NOT NULL,
+    created REAL NOT NULL
+);
+CREATE TABLE cloud_items (
+    player_id TEXT NOT NULL,
+    key TEXT NOT NULL,
+    value TEXT NOT NULL,
+    written REAL NOT NULL,
+    PRIMARY KEY (player_id, key)
+);
+)sql";
+
+}  // namespace
+
+bool DatabaseError::IsConstraint() const {
+    return sqliteCode_ == SQLITE_CONSTRAINT;
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), owned_(other.owned_) {}
+
+Statement::~Statement() {
+    if (!stmt_) return;
+    if (owned_) {
+        sqlite3_finalize(stmt_);
+    } else {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+namespace {
+void Check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK) throw DatabaseError(rc & 0xff, sqlite3_errmsg(db));
+}
+}  // namespace
+
+Statement& Statement::Bind(int index, std::string_view text) {
+    Check(db_, sqlite3_bind_text(stmt_, index, text.data(), int(text.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::Bind(int index, int64_t value) {
+    Check(db_, sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::Bind(int index, double value) {
+    Check(db_, sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::BindBlob(int index, std::span<const uint8_t> bytes) {
+    // A zero-length blob is still a blob, not NULL.
+    static constexpr uint8_t empty = 0;
+    const void* data = bytes.empty() ? &empty : bytes.data();
+    Check(db_, sqlite3_bind_blob(stmt_, index, data, int(bytes.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+    Check(db_, sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+bool Statement::Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw DatabaseError(rc & 0xff, sqlite3_errmsg(db_));
+}
+
+void Statement::Run() {
+    while (Step()) {
+    }
+}
+
+int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double Statement::Real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+std::string Statement::Text(int column) const {
+    const unsigned char* text = sqlite3_column_text(stmt_, column);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::vector<uint8_t> Statement::Blob(int column) const {
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
+    int size = sqlite3_column_bytes(stmt_, column);
+    if (!data || size <= 0) return {};
+    return std::vector<uint8_t>(data, data + size);
+}
+
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+Database::Database(const std::string& path, int busyTimeoutMs) : path_(path) {
+    std::error_code ec;
+    auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+
+    int rc = sqlite3_open_v2(path.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DatabaseError(rc & 0xff, "cannot open the services database: " + message);
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 0);
+        Check(db_, sqlite3_busy_timeout(db_, busyTimeoutMs));
+        // WAL lets readers and one writer of other processes work side by side; NORMAL sync is
+        // durable across application crashes, which is what a client needs.
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA foreign_keys=ON");
+        Migrate();
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+Database::~Database() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
+
+void Database::Fail(int code, std::string_view what) const {
+    throw DatabaseError(code & 0xff, std::string(what) + ": " + sqlite3_errmsg(db_));
+}
+
+void Database::Exec(const char* sql) {
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "database statement failed");
+}
+
+void Database::Begin() {
+    Exec("BEGIN IMMEDIATE");
+}
+
+void Database::Commit() {
+    Exec("COMMIT");
+}
+
+void Database::Rollback() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::Migrate() {
+    std::lock_guard lock(mutex_);
+    // Serialised against other processes by the write lock, so only one of them creates the schema.
+    Begin();
+    try {
+        int version = 0;
+        {
+            Statement s = Prepare("PRAGMA user_version");
+            if (s.Step()) version = int(s.Int(0));
+        }
+        if (version > SchemaVersion)
+            throw DatabaseError(SQLITE_ERROR, "the services database was written by a newer version");
+        if (version < 1) {
+            Exec(SchemaV1);
+            Exec("PRAGMA user_version=1");
+        }
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+Statement Database::Prepare(std::string_view sql) {
+    auto it = statements_.find(std::string(sql));
+    if (it != statements_.end() && !sqlite3_stmt_busy(it->second)) return Statement(db_, it->second, false);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) Fail(rc, "cannot prepare a database statement");
+    if (it == statements_.end()) {
+        statements_.emplace(std::string(sql), stmt);
+        return Statement(db_, stmt, false);
+    }
+    // The cached one is in use further up the stack: this copy lives only as long as its Statement.
+    return Statement(db_, stmt, true);
+}
+
+int64_t Database::Changes() const {
+    return sqlite3_changes64(db_);
+}
+
+}  // namespace services::embedded

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace services::embedded {
+
+class AccountStore;
+class CloudSaveStore;
+class Database;
+class LobbyStore;
+class RelayStore;
+
+// The embedded services back end: one SQLite database file and the stores on it. Every client
+// process on the machine opens the same file; inside one process several Apps may share one
+// EmbeddedBackend (its owner passes it to each App's Services). Thread-safe.
+class EmbeddedBackend {
+public:
+    // The database file of a data folder.
+    static std::string DatabasePath(const std::string& dataDir);
+
+    explicit EmbeddedBackend(std::string databasePath);
+    ~EmbeddedBackend();
+    EmbeddedBackend(const EmbeddedBackend&) = delete;
+    EmbeddedBackend& operator=(const EmbeddedBackend&) = delete;
+
+    const std::string& databasePath() const { return path_; }
+
+    // Opens the database and creates its schema on first use; a failed open is tried again by the
+    // next call. Throws DatabaseError. The store accessors open it too.
+    void Open();
+    AccountStore& accounts();
+    LobbyStore& lobbies();
+    RelayStore& relay();
+    CloudSaveStore& cloudSaves();
+
+private:
+    std::string path_;
+    std::mutex mutex_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<AccountStore> accounts_;
+    std::unique_ptr<LobbyStore> lobbies_;
+    std::unique_ptr<RelayStore> relay_;
+    std::unique_ptr<CloudSaveStore> cloudSaves_;
+};
+
+}  // namespace services::embedded

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "services/LobbyService.h"
+#include "services/embedded/BackendCall.h"
+
+namespace services::embedded {
+
+class EmbeddedBackend;
+class LobbyStore;
+
+// The lobby service on the embedded back end; calls act for the signed-in session.
+class EmbeddedLobbyService : public LobbyService {
+public:
+    EmbeddedLobbyService(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
+                         std::shared_ptr<SessionState> session, Clock clock);
+
+    engine::Task<Lobby> CreateLobby(const std::string& name, int maxPlayers,
+                                    const CreateLobbyOptions& options) override;
+    engine::Task<Lobby> JoinLobbyByCode(const std::string& lobbyCode) override;
+    engine::Task<Lobby> JoinLobbyById(const std::string& lobbyId) override;
+    engine::Task<Lobby> QuickJoinLobby(const std::vector<QueryFilter>& filters) override;
+    engine::Task<std::vector<Lobby>> QueryLobbies(const QueryLobbiesOptions& options) override;
+    engine::Task<Lobby> UpdateLobby(const std::string& lobbyId, const UpdateLobbyOptions& options) override;
+    engine::Task<Lobby> UpdatePlayer(const std::string& lobbyId, const std::string& playerId,
+                                     const UpdatePlayerOptions& options) override;
+    engine::Task<void> SendHeartbeatPing(const std::string& lobbyId) override;
+    engine::Task<void> RemovePlayer(const std::string& lobbyId, const std::string& playerId) override;
+    engine::Task<void> DeleteLobby(const std::string& lobbyId) override;
+
+private:
+    // Runs `work(LobbyStore&, token, now)` on a worker for the signed-in session.
+    template <class Work>
+    auto Call(Work work);
+
+    engine::App& app_;
+    std::shared_ptr<EmbeddedBackend> backend_;
+    std::shared_ptr<SessionState> session_;
+    Clock clock_;
+};
+
+}  // namespace services::embedded

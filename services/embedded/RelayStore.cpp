@@ -1,0 +1,127 @@
+#include "services/embedded/RelayStore.h"
+
+#include <cctype>
+
+#include "services/Exceptions.h"
+#include "services/embedded/AccountStore.h"
+#include "services/embedded/Database.h"
+#include "services/embedded/SecureRandom.h"
+
+namespace services::embedded {
+
+namespace {
+
+using Reason = RelayExceptionReason;
+
+[[noreturn]] void Throw(Reason reason, const std::string& message) {
+    throw RelayServiceException(reason, message);
+}
+
+std::vector<RelayServerEndpoint> Endpoints(const std::string& address, uint16_t port) {
+    // The host's socket serves both connection types; the transport picks the one it asks for.
+    return {{"udp", address, port}, {"dtls", address, port}};
+}
+
+}  // namespace
+
+std::string RelayStore::Begin(Database& db, const std::string& token, double now) {
+    std::string player = AccountStore::PlayerForSession(db, token);
+    if (player.empty()) Throw(Reason::Unauthorized, "Sign in before using the relay.");
+    db.Prepare("DELETE FROM allocations WHERE created < ?1").Bind(1, now - AllocationLifetime).Run();
+    return player;
+}
+
+Allocation RelayStore::Create(const std::string& token, int maxConnections, const std::string& address,
+                              uint16_t port, double now) {
+    if (maxConnections < 1 || maxConnections > MaxConnectionsLimit)
+        Throw(Reason::InvalidArgument, "An allocation has 1 to 100 connections.");
+    return db_.Transaction([&](Database& db) {
+        std::string player = Begin(db, token, now);
+        Allocation allocation;
+        allocation.allocationId = SecureRandom::Guid();
+        allocation.serverEndpoints = Endpoints(address, port);
+        allocation.key = SecureRandom::Bytes(KeyBytes);
+        allocation.connectionData = SecureRandom::Bytes(ConnectionDataBytes);
+        allocation.region = "local";
+        db.Prepare(
+              "INSERT INTO allocations (id, owner_id, max_connections, address, port, key, connection_data, "
+              "created) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+            .Bind(1, allocation.allocationId)
+            .Bind(2, player)
+            .Bind(3, maxConnections)
+            .Bind(4, address)
+            .Bind(5, int(port))
+            .BindBlob(6, allocation.key)
+            .BindBlob(7, allocation.connectionData)
+            .Bind(8, now)
+            .Run();
+        return allocation;
+    });
+}
+
+std::string RelayStore::GetJoinCode(const std::string& token, const std::string& allocationId, double now) {
+    return db_.Transaction([&](Database& db) {
+        std::string player = Begin(db, token, now);
+        Statement s = db.Prepare(
+            "SELECT owner_id, join_code FROM allocations WHERE id = ?1 AND host_allocation_id IS NULL");
+        s.Bind(1, allocationId);
+        if (!s.Step()) Throw(Reason::AllocationNotFound, "The allocation does not exist.");
+        if (s.Text(0) != player) Throw(Reason::Forbidden, "The allocation belongs to another player.");
+        if (!s.IsNull(1)) return s.Text(1);
+        for (int attempt = 0;; ++attempt) {
+            std::string code = SecureRandom::Code(JoinCodeLength);
+            Statement taken = db.Prepare("SELECT 1 FROM allocations WHERE join_code = ?1");
+            taken.Bind(1, code);
+            if (!taken.Step()) {
+                db.Prepare("UPDATE allocations SET join_code = ?2 WHERE id = ?1")
+                    .Bind(1, allocationId)
+                    .Bind(2, code)
+                    .Run();
+                return code;
+            }
+            if (attempt > 20) Throw(Reason::UnknownError, "Could not draw a free join code.");
+        }
+    });
+}
+
+JoinAllocation RelayStore::Join(const std::string& token, const std::string& joinCode, double now) {
+    std::string code;
+    for (char c : joinCode) code.push_back(char(std::toupper(static_cast<unsigned char>(c))));
+    return db_.Transaction([&](Database& db) {
+        std::string player = Begin(db, token, now);
+        Statement s = db.Prepare(
+            "SELECT id, address, port, connection_data FROM allocations WHERE join_code = ?1 "
+            "AND host_allocation_id IS NULL");
+        s.Bind(1, code);
+        if (code.size() != JoinCodeLength || !s.Step())
+            Throw(Reason::JoinCodeNotFound, "No allocation has this join code.");
+        std::string hostId = s.Text(0);
+        std::string address = s.Text(1);
+        auto port = uint16_t(s.Int(2));
+
+        JoinAllocation allocation;
+        allocation.hostConnectionData = s.Blob(3);
+        allocation.allocationId = SecureRandom::Guid();
+        allocation.serverEndpoints = Endpoints(address, port);
+        allocation.key = SecureRandom::Bytes(KeyBytes);
+        allocation.connectionData = SecureRandom::Bytes(ConnectionDataBytes);
+        allocation.region = "local";
+        db.Prepare(
+              "INSERT INTO allocations (id, owner_id, host_allocation_id, max_connections, address, port, "
+              "key, "
+              "connection_data, created) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8)")
+            .Bind(1, allocation.allocationId)
+            .Bind(2, player)
+            .Bind(3, hostId)
+            .Bind(4, address)
+            .Bind(5, int(port))
+            .BindBlob(6, allocation.key)
+            .BindBlob(7, allocation.connectionData)
+            .Bind(8, now)
+            .Run();
+        return allocation;
+    });
+}
+
+}  // namespace services::embedded
