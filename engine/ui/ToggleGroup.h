@@ -22,6 +22,7 @@ public:
     void SetAllTogglesOff(bool notify = true);
 
     // Used by Toggle.
+    bool AnyOtherToggleOn(const Toggle& toggle) const;
     void Register(Toggle& toggle);
     void Unregister(Toggle& toggle);
     // Switches every other toggle off after `toggle` went on.
