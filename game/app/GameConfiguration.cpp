@@ -26,6 +26,7 @@ int GameConfiguration::TargetFrameRateFor(double refreshRateHz) {
 void GameConfiguration::Awake() {
     auto& instance = Instance();
     if (instance && instance.Get() != this) {
+        // The first configuration lives for the whole run; a scene that brings another drops it.
         app().Destroy(gameObject());
         return;
     }
@@ -36,4 +37,11 @@ void GameConfiguration::Awake() {
         TargetFrameRateFor(app().screen().currentResolution.refreshRateRatio.value());
 }
 
-void GameConfiguration::Start() {}
+void GameConfiguration::Start() {
+    auto* label = buildTypeText.Get();
+    if (!label) return;
+    if (build_type == BUILD_TYPE::DEVELOPER)
+        label->text = "DEVELOPER BUILD";
+    else if (build_type == BUILD_TYPE::TESTER)
+        label->text = "TESTER BUILD";
+}

@@ -2,6 +2,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Ref.h"
+#include "engine/ui/Text.h"
 #include "game/app/BuildConfiguration.h"
 
 // The persistent build configuration, placed in the first scene. The first instance registers,
@@ -18,6 +19,7 @@ public:
     bool playStoreBuild = false;
     bool steamBuild = false;
     BUILD_TYPE build_type = BUILD_TYPE::PRODUCTION;
+    engine::Ref<engine::Text> buildTypeText;  // the build label of the first scene
 
     bool isPlayStoreBuild() const { return playStoreBuild; }
     void SetPlayStoreBuild(bool value) { playStoreBuild = value; }
@@ -30,6 +32,7 @@ public:
     void Apply(const BuildConfiguration& config);
 
     void Awake() override;
+    // The label shows "DEVELOPER BUILD" or "TESTER BUILD"; a production build keeps the scene text.
     void Start() override;
 
     // The display's refresh rate truncated to whole hertz (59.94 gives 59); the fallback when the

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "engine/platform/Platform.h"
+#include "game/app/BuildConfiguration.h"
+#include "game/app/GameConfiguration.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using BuildType = BuildConfiguration::BuildType;
+
+TEST(BuildConfigurationTest, DefaultsToProductionWithoutStore) {
+    BuildConfiguration config;
+    std::vector<std::string> rest;
+    std::string error;
+    ASSERT_TRUE(BuildConfiguration::ParseArguments({"--frames", "10"}, config, rest, error));
+    EXPECT_EQ(config.buildType, BuildType::PRODUCTION);
+    EXPECT_FALSE(config.playStoreBuild);
+    EXPECT_FALSE(config.steamBuild);
+    EXPECT_EQ(rest, (std::vector<std::string>{"--frames", "10"}));
+}
+
+TEST(BuildConfigurationTest, FileThenCommandLineOverrides) {
+    testsupport::TempDir dir;
+    std::string path = dir.path() + "/build.cfg";
+    std::ofstream(path) << "# tester build for the store\nbuild_type = TESTER\nplay_store_build = true\n\n";
+    BuildConfiguration config;
+    std::vector<std::string> rest;
+    std::string error;
+    ASSERT_TRUE(BuildConfiguration::ParseArguments({"--config", path, "--build-type", "DEVELOPER", "--steam"},
+                                                   config, rest, error))
+        << error;
+    EXPECT_EQ(config.buildType, BuildType::DEVELOPER);
+    EXPECT_TRUE(config.playStoreBuild);
+    EXPECT_TRUE(config.steamBuild);
+    EXPECT_TRUE(rest.empty());
+}
+
+TEST(BuildConfigurationTest, RejectsBadInputNamingIt) {
+    testsupport::TempDir dir;
+    struct Case {
+        std::string file;  // empty: no file
+        std::vector<std::string> args;
+        std::string errorPart;
+    };
+    const std::vector<Case> cases = {
+        {"", {"--build-type"}, "needs a value"},
+        {"", {"--build-type", "BETA"}, "PRODUCTION, TESTER or DEVELOPER"},
+        {"", {"--config", dir.path() + "/missing.cfg"}, "cannot read"},
+        {"steam_build = maybe\n", {}, ":1: bad value for steam_build"},
+        {"build_type = TESTER\nsecret = 1\n", {}, ":2: unknown key 'secret'"},
+        {"build_type TESTER\n", {}, ":1: expected key = value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (!c.file.empty()) {
+            std::string path = dir.path() + "/case.cfg";
+            std::ofstream(path) << c.file;
+            args = {"--config", path};
+        }
+        BuildConfiguration config;
+        std::vector<std::string> rest;
+        std::string error;
+        EXPECT_FALSE(BuildConfiguration::ParseArguments(args, config, rest, error)) << c.errorPart;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+}
+
+TEST(GameConfigurationTest, TargetFrameRateFromRefreshRate) {
+    struct Case {
+        uint32_t numerator, denominator;
+        int expected;
+    };
+    for (Case c : {Case{144, 1, 144}, Case{60000, 1001, 59}, Case{0, 0, 60}, Case{0, 1, 60}}) {
+        engine::RefreshRate rate{c.numerator, c.denominator};
+        EXPECT_EQ(GameConfiguration::TargetFrameRateFor(rate.value()), c.expected)
+            << c.numerator << "/" << c.denominator;
+    }
+}
+
+TEST(GameConfigurationTest, FirstInstancePersistsAndSetsFrameRateLaterOneRemovesItself) {
+    testsupport::TempDir dir;
+    engine::App app{engine::AppOptions{.name = "config", .dataDir = dir.path()}};
+    engine::App::Scope scope(app);
+    app.screen().currentResolution.refreshRateRatio = {60000, 1001};
+    app.sceneManager().RegisterScene("SignIn", [](engine::App& a) {
+        a.CreateGameObject("GameConfiguration").AddComponent<GameConfiguration>();
+    });
+    app.sceneManager().LoadScene("SignIn");
+    app.Step(0.02f);
+    GameConfiguration* first = GameConfiguration::Instance().Get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(app.application().targetFrameRate, 59);
+
+    app.application().targetFrameRate = 30;
+    app.sceneManager().LoadScene("SignIn");
+    app.Step(0.02f);
+    app.Step(0.02f);
+    EXPECT_EQ(GameConfiguration::Instance().Get(), first);
+    std::vector<GameConfiguration*> all;
+    app.FindObjectsOfType(all);
+    EXPECT_EQ(all.size(), 1u);
+    EXPECT_EQ(app.application().targetFrameRate, 30);
+}
+
+}  // namespace
