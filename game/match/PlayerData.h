@@ -41,6 +41,8 @@ public:
 
     friend bool operator==(const FixedUtf8Text& a, const FixedUtf8Text& b) { return a.view() == b.view(); }
     friend bool operator==(const FixedUtf8Text& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const FixedUtf8Text& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const FixedUtf8Text& a, const char* b) { return a.view() == std::string_view(b); }
 
 private:
     uint8_t length_ = 0;

@@ -1,0 +1,109 @@
+#include "game/match/ConnectionManager.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "game/accounts/LobbyHandler.h"
+#include "game/app/GameLife.h"
+#include "game/app/Utils.h"
+#include "game/match/NetworkGameManager.h"
+#include "net/NetworkManager.h"
+
+engine::Ref<ConnectionManager>& ConnectionManager::Instance() {
+    return engine::App::Current().Instance<ConnectionManager>();
+}
+
+void ConnectionManager::Awake() {
+    engine::Ref<ConnectionManager>& instance = Instance();
+    if (!instance) instance = engine::Ref<ConnectionManager>(*this);
+}
+
+void ConnectionManager::Start() {
+    Wire();
+}
+
+// Subscribes to the networking layer. Done at start, or at once when a session is started before
+// this component's first frame (the menu may start hosting in the frame the object appears).
+void ConnectionManager::Wire() {
+    if (wired_) return;
+    wired_ = true;
+    net::NetworkManager* manager = GetComponent<net::NetworkManager>();
+    if (!manager) manager = net::NetworkManager::Singleton();
+    networkManager = manager;
+    if (!manager) return;
+    transport = manager->GetTransport();
+    manager->OnServerStarted.Add(this, [this] { OnServerStarted(); });
+    manager->OnClientConnectedCallback.Add(this, [this](uint64_t id) { OnClientConnected(id); });
+    manager->OnClientDisconnectCallback.Add(this, [this](uint64_t id) { OnClientDisconnected(id); });
+    manager->OnServerStopped.Add(this, [this](bool wasHost) { OnServerStopped(wasHost); });
+    manager->OnClientStopped.Add(this, [this](bool wasHost) { OnClientStopped(wasHost); });
+    manager->OnTransportFailure.Add(this, [this] { OnTransportFailure(); });
+}
+
+void ConnectionManager::StartHost(bool autoLoadSceneOnStart) {
+    Wire();
+    Utils::DebugLog("Starting Host");
+    loadSceneOnStart = autoLoadSceneOnStart;
+    if (net::NetworkManager* manager = networkManager.Get()) manager->StartHost();
+}
+
+void ConnectionManager::StartClient() {
+    Wire();
+    Utils::DebugLog("Starting Client");
+    if (net::NetworkManager* manager = networkManager.Get()) manager->StartClient();
+}
+
+void ConnectionManager::StopSession(bool manual) {
+    isSelfDisconnect = manual;
+    if (net::NetworkManager* manager = networkManager.Get()) manager->Shutdown();
+}
+
+void ConnectionManager::OnServerStarted() {
+    net::NetworkManager* manager = networkManager.Get();
+    if (manager && !manager->IsClient()) OnSessionStarted();
+    if (loadSceneOnStart)
+        if (NetworkGameManager* game = NetworkGameManager::Instance().Get())
+            game->LoadScene(LobbyHandler::CurrentSelectedLobbyMapScene());
+}
+
+void ConnectionManager::OnClientConnected(uint64_t clientId) {
+    net::NetworkManager* manager = networkManager.Get();
+    if (manager && clientId == manager->LocalClientId()) OnSessionStarted();
+    UpdateTransport();
+}
+
+void ConnectionManager::OnClientDisconnected(uint64_t clientId) {
+    net::NetworkManager* manager = networkManager.Get();
+    if (!manager) return;
+    if (!manager->DisconnectReason().empty())
+        GameLife::SetError("CONNECTION LOST", manager->DisconnectReason());
+    if (clientId != manager->LocalClientId()) UpdateTransport();
+}
+
+void ConnectionManager::OnClientStopped(bool wasHost) {
+    if (!wasHost && !isSelfDisconnect)
+        GameLife::SetError("CONNECTION LOST",
+                           "Either the server host left the game or the connection has lost!");
+    onClientStopped.Raise();
+}
+
+void ConnectionManager::OnServerStopped(bool wasHost) {
+    Utils::DebugLog(std::string("Server stopped ") + (wasHost ? "True" : "False"));
+}
+
+void ConnectionManager::OnTransportFailure() {
+    Utils::DebugLog("TRANSPORT FAILURE");
+    if (NetworkGameManager* game = NetworkGameManager::Instance().Get()) game->ForceShutDown();
+}
+
+void ConnectionManager::UpdateTransport() {
+    net::NetworkManager* manager = networkManager.Get();
+    if (!manager) return;
+    const size_t n = manager->ConnectedClientsIds().size();
+    net::TransportSettings settings = manager->transportSettings();
+    // Both limits only ever grow: a departure must not shrink what a running session relies on.
+    settings.maxQueueSize = std::max(settings.maxQueueSize, 32 * n);
+    settings.maxPayloadSize = std::max(settings.maxPayloadSize, 360 * n + 3600);
+    manager->SetTransportSettings(settings);
+}

@@ -1,0 +1,13 @@
+#include "game/match/DataManager.h"
+
+#include "engine/GameObject.h"
+#include "game/player/PlayerManager.h"
+
+void DataManager::CopyPlayerDataRpc(const PlayerData& data) {
+    NET_RPC_SEND(CopyPlayerDataRpc, data);
+    if (PlayerManager* player = GetComponent<PlayerManager>())
+        player->UpdatePlayerName(data.playerName.ToString());
+    else
+        gameObject().SetName(data.playerName.ToString());
+    // The four cosmetic ids are applied by the avatar recolouring once the cosmetics work provides it.
+}

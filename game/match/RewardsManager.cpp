@@ -1,0 +1,69 @@
+#include "game/match/RewardsManager.h"
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "game/accounts/DatabaseHandler.h"
+#include "game/app/Utils.h"
+#include "game/match/NetworkGameManager.h"
+
+namespace {
+
+// The won match and the Quazels are saved through the cloud records once the accounts work provides
+// the stats save and the currency record; until then they live in memory only. (Templates, so each
+// member is looked for only where it exists.)
+template <class Database>
+void SaveUserStats(Database* database) {
+    if constexpr (requires { database->SaveUserStats(); }) database->SaveUserStats();
+}
+template <class Database>
+void AddAndSaveQuazels(Database* database, int32_t amount) {
+    if constexpr (requires {
+                      database->currencyObject.AddQuazels(amount);
+                      database->SaveCurrencyData();
+                  }) {
+        database->currencyObject.AddQuazels(amount);
+        database->SaveCurrencyData();
+    }
+}
+
+}  // namespace
+
+engine::Ref<RewardsManager>& RewardsManager::Instance() {
+    return engine::App::Current().Instance<RewardsManager>();
+}
+
+void RewardsManager::Awake() {
+    engine::Ref<RewardsManager>& instance = Instance();
+    if (instance && instance.Get() != this) {
+        app().Destroy(gameObject());
+        return;
+    }
+    instance = engine::Ref<RewardsManager>(*this);
+    if (!transform().parent()) app().DontDestroyOnLoad(gameObject());
+}
+
+void RewardsManager::CalculateAndGiveRewards(bool isManOfTheMatch) {
+    isSessionScreenActive = false;
+    isScreenScheduled = false;
+    NetworkGameManager* manager = NetworkGameManager::Instance().Get();
+    const int32_t q = manager ? manager->qualifiedRounds : 0;
+    qualifiedRounds = q;
+    earnedQuazels = 0;
+    if (q >= 1) {
+        // One draw serves every round.
+        earnedQuazels = q * app().random().Range(15, 30);
+        if (isManOfTheMatch) {
+            earnedQuazels += q * 25;
+            if (DatabaseHandler* database = DatabaseHandler::Instance().Get()) {
+                database->userStatsObject.IncreamentMatchesWon();
+                SaveUserStats(database);
+            }
+            Utils::DebugLog("User is not authenticated!");
+        }
+        if (earnedQuazels >= 1) {
+            if (DatabaseHandler* database = DatabaseHandler::Instance().Get())
+                AddAndSaveQuazels(database, earnedQuazels);
+        }
+    }
+    isScreenScheduled = true;
+}
