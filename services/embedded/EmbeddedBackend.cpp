@@ -14,14 +14,15 @@ std::string EmbeddedBackend::DatabasePath(const std::string& dataDir) {
     return (std::filesystem::path(dataDir) / "services.db").string();
 }
 
-EmbeddedBackend::EmbeddedBackend(std::string databasePath) : path_(std::move(databasePath)) {}
+EmbeddedBackend::EmbeddedBackend(std::string databasePath, int busyTimeoutMs)
+    : path_(std::move(databasePath)), busyTimeoutMs_(busyTimeoutMs) {}
 
 EmbeddedBackend::~EmbeddedBackend() = default;
 
 void EmbeddedBackend::Open() {
     std::lock_guard lock(mutex_);
     if (db_) return;
-    auto db = std::make_unique<Database>(path_);
+    auto db = std::make_unique<Database>(path_, busyTimeoutMs_);
     accounts_ = std::make_unique<AccountStore>(*db);
     lobbies_ = std::make_unique<LobbyStore>(*db);
     relay_ = std::make_unique<RelayStore>(*db);

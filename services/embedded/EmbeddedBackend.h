@@ -20,7 +20,8 @@ public:
     // The database file of a data folder.
     static std::string DatabasePath(const std::string& dataDir);
 
-    explicit EmbeddedBackend(std::string databasePath);
+    // `busyTimeoutMs`: how long a call waits for another process's write lock before it fails.
+    explicit EmbeddedBackend(std::string databasePath, int busyTimeoutMs = 5000);
     ~EmbeddedBackend();
     EmbeddedBackend(const EmbeddedBackend&) = delete;
     EmbeddedBackend& operator=(const EmbeddedBackend&) = delete;
@@ -37,6 +38,7 @@ public:
 
 private:
     std::string path_;
+    int busyTimeoutMs_;
     std::mutex mutex_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<AccountStore> accounts_;

@@ -88,15 +88,17 @@ struct Client {
 // Several clients on one back end in a temporary folder, with one test clock.
 class ServicesWorld {
 public:
-    ServicesWorld()
-        : backend(std::make_shared<services::embedded::EmbeddedBackend>(
+    // `wallClock`: the services use the real clock (as another process on the machine does).
+    explicit ServicesWorld(bool wallClock = false)
+        : wallClock_(wallClock),
+          backend(std::make_shared<services::embedded::EmbeddedBackend>(
               services::embedded::EmbeddedBackend::DatabasePath(dir.path()))) {}
 
     // A client with its own data folder `name` (so its own stored session).
     Client& Add(const std::string& name, services::ServicesOptions options = {}) {
         const std::string dataDir = DataDir(name);
         options.dataDir = dataDir;
-        options.clock = clock.Fn();
+        if (!wallClock_) options.clock = clock.Fn();
         options.backend = backend;
         clients.push_back(std::make_unique<Client>(name, dataDir, std::move(options)));
         return *clients.back();
@@ -109,6 +111,10 @@ public:
     }
     std::string DataDir(const std::string& name) const { return dir.path() + "/" + name; }
 
+private:
+    bool wallClock_;
+
+public:
     testsupport::TempDir dir;
     TestClock clock;
     std::shared_ptr<services::embedded::EmbeddedBackend> backend;

@@ -1,5 +1,6 @@
 // A second client process for the services tests: it opens the same database file as the test,
-// signs in as its own guest and does what its command line asks, printing its results on stdout.
+// signs in as its own guest, prints "ready" and does what its command line asks, printing its
+// results on stdout.
 //
 //   ServicesHelper <database> <data folder> join-and-host <lobby code>
 //     joins the lobby, creates a lobby "Helper Lobby", prints "joined <lobby id> <player count>" and
@@ -34,6 +35,8 @@ int Run(int argc, char** argv) {
     servicestest::Client client("helper", dataDir, options);
     client.Await(client.services.Core().Initialize());
     client.Await(client.auth().SignInAnonymously());
+    std::printf("ready\n");
+    std::fflush(stdout);
 
     if (command == "join-and-host") {
         services::Lobby joined = client.Await(client.lobby().JoinLobbyByCode(argument));
