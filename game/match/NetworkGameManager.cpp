@@ -14,6 +14,7 @@
 #include "game/app/ui/Toast.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/LobbyHeartbeatPolicy.h"
+#include "game/match/PhysicsSpawnQueries.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
 #include "game/match/RoundEndDecision.h"
@@ -414,4 +415,96 @@ void NetworkGameManager::OnPlayerDataRemoved(const PlayerData& data) {
         return;
     }
     RemovePlayerFromLobby(data.playerAuthID.ToString());
+}
+
+// ---------------------------------------------------------------- spawning (host)
+
+engine::Coroutine NetworkGameManager::locateAndRequestSpawn(engine::Vector3 point1, engine::Vector3 point2,
+                                                            bool randomRotation,
+                                                            engine::Quaternion fixedRotation,
+                                                            uint64_t clientID) {
+    isBusy = true;
+    SpawnSearch search(point1, point2, player_spawn_height_offset, characterController);
+    PhysicsSpawnQueries queries(app());
+    for (;;) {
+        const SpawnSearch::Result result = search.Try(app().random(), queries);
+        if (result == SpawnSearch::Result::Valid) break;
+        if (result == SpawnSearch::Result::NotAllowed)
+            Utils::DebugLog("Spawnpoint " + FormatSpawnPosition(search.spot()) +
+                            " rejected! Reason not allowed spawn");
+        else if (result == SpawnSearch::Result::Overlapping)
+            Utils::DebugLog("Overlapping so spawnpoint " + FormatSpawnPosition(search.spot()) +
+                            "rejected! Number of colliders overlapping is " +
+                            std::to_string(search.overlapCount()));
+        co_await engine::NextFrame();
+    }
+    Utils::DebugLog("[SERVER] Spawning client " + std::to_string(clientID) + " at spawnpoint " +
+                    FormatSpawnPosition(search.spot()) + " found in " + std::to_string(search.tries()) +
+                    " attempts");
+    const engine::Quaternion rotation =
+        randomRotation ? engine::Quaternion::Euler(0, app().random().Range(0.0f, 360.0f), 0) : fixedRotation;
+    SpawnClient(clientID, search.spot(), rotation, true, false);
+    co_await engine::WaitForEndOfFrame();
+    isBusy = false;
+}
+
+engine::Coroutine NetworkGameManager::SpawnAllPlayers(engine::Vector3 point1, engine::Vector3 point2,
+                                                      bool randomRotation, engine::Quaternion fixedRotation) {
+    // Runs on the component that started it; the match manager outlives every scene that does.
+    engine::Ref<NetworkGameManager> self(*this);
+    isAllPlayersSpawned = false;
+    PlayerDataHandler* roster = PlayerDataHandler::Instance().Get();
+    const std::vector<uint64_t> ids = roster ? roster->GetAlivePlayerIdsList() : std::vector<uint64_t>{};
+    Utils::DebugLog("Spawning " + std::to_string(ids.size()) + " players..");
+    for (uint64_t id : ids) {
+        StartCoroutine(locateAndRequestSpawn(point1, point2, randomRotation, fixedRotation, id));
+        co_await engine::WaitUntil([self] { return !self || !self->isBusy; });
+        co_await engine::WaitForEndOfFrame();
+        if (!self) co_return;
+    }
+    isAllPlayersSpawned = true;
+}
+
+engine::Coroutine NetworkGameManager::SpawnClient(engine::Vector3 point1, engine::Vector3 point2,
+                                                  bool randomRotation, engine::Quaternion fixedRotation,
+                                                  uint64_t clientID) {
+    engine::Ref<NetworkGameManager> self(*this);
+    co_await engine::WaitForEndOfFrame();
+    if (!self) co_return;
+    StartCoroutine(locateAndRequestSpawn(point1, point2, randomRotation, fixedRotation, clientID));
+    co_await engine::WaitUntil([self] { return !self || !self->isBusy; });
+}
+
+net::NetworkObject* NetworkGameManager::SpawnClient(uint64_t clientId, engine::Vector3 position,
+                                                    engine::Quaternion rotation, bool isClientOwner,
+                                                    bool dontDestroyWithOwner) {
+    engine::GameObject& object = app().Instantiate(playerNetworkObjectPrefab, position, rotation);
+    net::NetworkObject* networkObject = object.GetComponent<net::NetworkObject>();
+    if (!networkObject) {
+        app().log().Error("Player template " + playerNetworkObjectPrefab + " has no NetworkObject");
+        app().Destroy(object);
+        return nullptr;
+    }
+    if (!isClientOwner) {
+        (void)networkObject->Spawn(true);
+        return networkObject;
+    }
+    if (dontDestroyWithOwner) networkObject->DontDestroyWithOwner = true;
+    if (networkObject->SpawnAsPlayerObject(clientId, true) != net::SpawnResult::Ok) {
+        // The owner left while its spot was searched for.
+        app().Destroy(object);
+        return nullptr;
+    }
+    if (PlayerManager* player = object.GetComponent<PlayerManager>()) player->RecieveSpawnPosRpc(position);
+    return networkObject;
+}
+
+void NetworkGameManager::SpawnGameHandler() {
+    if (choosenGameModeIndex < 0 || choosenGameModeIndex >= static_cast<int>(gamesData.size())) return;
+    const std::string& handler =
+        gamesData[static_cast<size_t>(choosenGameModeIndex)]->gameHandlerScriptObject;
+    if (handler.empty()) return;
+    engine::GameObject& object = app().Instantiate(handler);
+    if (net::NetworkObject* networkObject = object.GetComponent<net::NetworkObject>())
+        (void)networkObject->Spawn(true);
 }
