@@ -1,12 +1,154 @@
 #include "content/Content.h"
+#include "content/app/UiBuild.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/platform/Application.h"
+#include "game/accounts/AuthenticationManager.h"
+#include "game/accounts/DatabaseHandler.h"
+#include "game/accounts/ServicesHandler.h"
+#include "game/app/BuildConfiguration.h"
+#include "game/app/DiscordController.h"
+#include "game/app/GameConfiguration.h"
+#include "game/app/GameLoader.h"
+#include "game/app/GameManager.h"
+#include "game/app/Utils.h"
+#include "game/app/ads/BannerAds.h"
+#include "game/app/audio/AudioManager.h"
+#include "game/app/ui/ErrorScreen.h"
+#include "game/app/ui/ExitWindowHandler.h"
+#include "game/app/ui/LoadingScreen.h"
+#include "game/app/ui/UIHider.h"
+#include "game/app/ui/ViewManager.h"
 
 namespace content {
+namespace {
+
+constexpr const char* kClickClip = "button_click";
+constexpr const char* kSignInMusic = "signin_music";
+constexpr const char* kMenuMusic = "menu_music";
+
+// A scene's sound manager with its music (faded in at once) and the click sound.
+void AddAudioManager(engine::App& app, const std::string& musicClip) {
+    engine::GameObject& object = app.CreateGameObject("AudioManager");
+    auto& click = object.AddComponent<engine::AudioSource>();
+    click.playOnAwake = false;
+    click.clip = engine::AudioClips::Of(app).Find(kClickClip);
+    click.outputAudioMixerGroup = "SFX";
+    auto& manager = object.AddComponent<AudioManager>();
+    manager.buttonClickAudioSource = engine::Ref<engine::AudioSource>(click);
+    Sound music;
+    music.name = musicClip;
+    music.clip = engine::AudioClips::Of(app).Find(musicClip);
+    music.group = "Music";
+    music.volume = 0.8f;
+    music.loop = true;
+    music.playOnAwake = true;
+    manager.sounds.push_back(std::move(music));
+}
+
+void BuildSignIn(engine::App& app) {
+    engine::GameObject& canvas = ui::Canvas(app, "SignInCanvas");
+    engine::Text& buildLabel =
+        ui::Label(app, canvas, "BuildTypeText", "v" + app.application().version, {0, -500});
+
+    auto& config = app.CreateGameObject("GameConfiguration").AddComponent<GameConfiguration>();
+    config.Apply(BuildConfiguration::Current());
+    config.buildTypeText = engine::Ref<engine::Text>(buildLabel);
+
+    // Sign-in state and cloud records live with the services object from sign-in to sign-out.
+    engine::GameObject& services = app.CreateGameObject("ServicesHandler");
+    services.AddComponent<ServicesHandler>();
+    services.AddComponent<AuthenticationManager>();
+    services.AddComponent<DatabaseHandler>();
+
+    View& loadingPanel = ui::Panel(app, canvas, "LoadingPanel", View::Animations::FADE_ONLY, false);
+    engine::Text& loadingText = ui::Label(app, ui::Content(loadingPanel), "LoadingText", "");
+
+    auto& loader = app.CreateGameObject("GameLoader").AddComponent<GameLoader>();
+    loader.loadingPanel = engine::Ref<View>(loadingPanel);
+    loader.loadingText = engine::Ref<engine::Text>(loadingText);
+
+    app.CreateGameObject("DiscordController").AddComponent<DiscordController>();
+    AddAudioManager(app, kSignInMusic);
+}
+
+void BuildMenu(engine::App& app) {
+    engine::GameObject& canvas = ui::Canvas(app, "MenuCanvas");
+
+    View& mainMenu = ui::Panel(app, canvas, "MainMenu", View::Animations::NONE, false, true);
+    engine::GameObject& menuContent = ui::Content(mainMenu);
+    engine::Button& profileButton = ui::Button(app, menuContent, "ProfileButton", "PROFILE", {0, 100});
+    engine::Button& signOutButton = ui::Button(app, menuContent, "SignOutButton", "SIGN OUT", {0, 0});
+    engine::Button& rateButton = ui::Button(app, menuContent, "RateButton", "RATE US", {0, -100});
+    engine::Button& leaderboardButton =
+        ui::Button(app, menuContent, "LeaderboardButton", "LEADERBOARD", {0, -200});
+
+    View& profilePanel = ui::Panel(app, canvas, "ProfilePanel", View::Animations::POPUP, true);
+    engine::GameObject& profileContent = ui::Content(profilePanel);
+    ui::Label(app, profileContent, "Description", "");
+    engine::Button& profileClose = ui::Button(app, profileContent, "CloseButton", "CLOSE", {0, -200});
+
+    View& errorPanel = ui::Panel(app, canvas, "ErrorPanel", View::Animations::POPUP, true);
+    engine::GameObject& errorContent = ui::Content(errorPanel);
+    engine::Text& errorTitle = ui::Label(app, errorContent, "ErrorTitle", "", {0, 120});
+    engine::Text& errorDescription = ui::Label(app, errorContent, "ErrorDescription", "", {0, 20});
+    engine::Button& errorClose = ui::Button(app, errorContent, "OkButton", "OK", {0, -150});
+
+    View& exitPanel = ui::Panel(app, canvas, "ExitPanel", View::Animations::POPUP, false);
+    engine::GameObject& exitContent = ui::Content(exitPanel);
+    ui::Label(app, exitContent, "Question", "Do you want to quit?", {0, 100});
+    engine::Button& quitButton = ui::Button(app, exitContent, "QuitButton", "QUIT", {-160, -100});
+    engine::Button& cancelButton = ui::Button(app, exitContent, "CancelButton", "CANCEL", {160, -100});
+
+    View& loadingPanel = ui::Panel(app, canvas, "LoadingPanel", View::Animations::FADE_ONLY, false);
+    engine::GameObject& loadingContent = ui::Content(loadingPanel);
+    engine::Text& loadingText = ui::Label(app, loadingContent, "LoadingText", "");
+    engine::Button& cancelSession =
+        ui::Button(app, loadingContent, "CancelSessionButton", "CANCEL", {0, -150});
+
+    engine::GameObject& shell = app.CreateGameObject("MenuManagers");
+    auto& views = shell.AddComponent<ViewManager>();
+    views.defaultView = engine::Ref<View>(mainMenu);
+    shell.AddComponent<BannerAds>();
+    auto& manager = shell.AddComponent<GameManager>();
+    manager.rateButton = engine::Ref<engine::GameObject>(rateButton.gameObject());
+    manager.leaderboardButton = engine::Ref<engine::GameObject>(leaderboardButton.gameObject());
+    auto& errors = shell.AddComponent<ErrorScreen>();
+    errors.ErrorPanel = engine::Ref<View>(errorPanel);
+    errors.errorTitle = engine::Ref<engine::Text>(errorTitle);
+    errors.errorDescription = engine::Ref<engine::Text>(errorDescription);
+    auto& exit = shell.AddComponent<ExitWindowHandler>();
+    exit.exitPanel = engine::Ref<View>(exitPanel);
+    auto& loading = shell.AddComponent<LoadingScreen>();
+    loading.loadingPanel = engine::Ref<View>(loadingPanel);
+    loading.loadingText = engine::Ref<engine::Text>(loadingText);
+    loading.cancelSessionButton = engine::Ref<engine::GameObject>(cancelSession.gameObject());
+    shell.AddComponent<DiscordController>();
+    shell.AddComponent<UIHider>();
+
+    profileButton.onClick.Add(&profilePanel, [&profilePanel] { profilePanel.Show(); });
+    profileClose.onClick.Add(&profilePanel, [&profilePanel] { profilePanel.Hide(); });
+    signOutButton.onClick.Add(&manager, [&manager] { manager.SignOut(); });
+    rateButton.onClick.Add(&manager, [&manager] { manager.OpenURL("https://partygame.example/rate"); });
+    leaderboardButton.onClick.Add(&manager, [&manager] { manager.ShowLeaderboardUI(); });
+    errorClose.onClick.Add(&errorPanel, [&errorPanel] { errorPanel.Hide(); });
+    quitButton.onClick.Add(&exit, [&exit] { exit.ExitGame(); });
+    cancelButton.onClick.Add(&exit, [&exit] { exit.CancelExit(); });
+
+    AddAudioManager(app, kMenuMusic);
+}
+
+}  // namespace
 
 void RegisterAppShellContent(engine::App& app) {
-    app.sceneManager().RegisterScene("SignIn", [](engine::App&) {});
-    app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
+    auto& clips = engine::AudioClips::Of(app);
+    clips.Add(kClickClip, 0.2f);
+    clips.Add(kSignInMusic, 90);
+    clips.Add(kMenuMusic, 120);
+    app.sceneManager().RegisterScene(Utils::SIGNIN_SCENE, BuildSignIn);
+    app.sceneManager().RegisterScene(Utils::MENU_SCENE, BuildMenu);
 }
 
 }  // namespace content

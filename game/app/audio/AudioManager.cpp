@@ -1,0 +1,173 @@
+#include "game/app/audio/AudioManager.h"
+
+#include <algorithm>
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+
+namespace {
+struct OldAudioManager {
+    engine::Ref<AudioManager> ref;
+};
+}  // namespace
+
+engine::Ref<AudioManager>& AudioManager::Instance() {
+    return engine::App::Current().Instance<AudioManager>();
+}
+
+engine::Ref<AudioManager>& AudioManager::oldInstance() {
+    return engine::App::Current().Slot<OldAudioManager>().ref;
+}
+
+void AudioManager::Awake() {
+    engine::Ref<AudioManager>& instance = Instance();
+    AudioManager* previous = instance.Get();
+    instance = engine::Ref<AudioManager>(*this);
+    transform().SetParent(nullptr);
+    app().DontDestroyOnLoad(gameObject());
+    if (previous && previous != this) {
+        oldInstance() = engine::Ref<AudioManager>(*previous);
+        previous->StopAllSounds();
+        app().Destroy(previous->gameObject(), audioStoppingTime);
+    }
+
+    fades_.assign(sounds.size(), Fade{});
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        Sound& s = sounds[i];
+        engine::AudioSource* source = nullptr;
+        {
+            // Fields first, then the source's enable: it must not start on its own at full volume.
+            engine::App::BuildScope build(app());
+            source = &gameObject().AddComponent<engine::AudioSource>();
+            source->clip = s.clip;
+            source->volume = s.volume;
+            source->pitch = s.pitch;
+            source->loop = s.loop;
+            source->playOnAwake = false;
+            source->outputAudioMixerGroup = s.group;
+        }
+        source->playOnAwake = s.playOnAwake;
+        s.source = engine::Ref<engine::AudioSource>(*source);
+        if (s.playOnAwake) PlaySound(s);
+    }
+}
+
+Sound* AudioManager::Find(const std::string& name) {
+    auto it = std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.name == name; });
+    return it == sounds.end() ? nullptr : &*it;
+}
+
+AudioManager::Fade& AudioManager::FadeOf(size_t index) {
+    if (fades_.size() < sounds.size()) fades_.resize(sounds.size());
+    return fades_.at(index);
+}
+
+uint64_t AudioManager::BeginFade(size_t index, bool fadingOut) {
+    Fade& fade = FadeOf(index);
+    if (fade.fadingOut) {
+        if (auto* source = sounds[index].source.Get()) source->volume = sounds[index].volume;
+        isStopping = false;
+    }
+    fade.fadingOut = fadingOut;
+    return ++fade.generation;
+}
+
+void AudioManager::Play(const std::string& name) {
+    if (Sound* s = Find(name)) PlaySound(*s);
+}
+
+void AudioManager::PlaySound(Sound& s) {
+    if (!s.source) return;
+    StartCoroutine(FadeIn(IndexOf(s)));
+}
+
+engine::Coroutine AudioManager::FadeIn(size_t index) {
+    while (isStopping) co_await engine::NextFrame();
+    Sound& s = sounds[index];
+    if (!s.source) co_return;
+    const uint64_t generation = BeginFade(index, false);
+    const float target = s.volume;
+    s.source->volume = 0;
+    s.source->Play();
+    float elapsed = 0;
+    while (true) {
+        engine::AudioSource* source = s.source.Get();
+        if (!source || FadeOf(index).generation != generation) co_return;
+        elapsed += app().time().deltaTime;
+        source->volume = target * std::clamp(elapsed / audioStartingTime, 0.0f, 1.0f);
+        if (!source->isPlaying() || source->volume >= target) break;
+        co_await engine::NextFrame();
+    }
+    if (auto* source = s.source.Get()) source->volume = target;
+}
+
+void AudioManager::ForcePlay(const std::string& name) {
+    if (Sound* s = Find(name)) ForcePlay(*s);
+}
+
+void AudioManager::ForcePlay(Sound& s) {
+    auto* source = s.source.Get();
+    if (!source) return;
+    BeginFade(IndexOf(s), false);
+    source->Play();
+}
+
+void AudioManager::Stop(const std::string& name, bool fadeStop) {
+    Sound* s = Find(name);
+    if (!s) return;
+    auto* source = s->source.Get();
+    if (!source || !source->isPlaying()) return;
+    if (fadeStop) {
+        StartFadeOut(*s);
+    } else {
+        BeginFade(IndexOf(*s), false);
+        source->Stop();
+    }
+}
+
+void AudioManager::ForceStop(const std::string& name) {
+    Sound* s = Find(name);
+    if (!s) return;
+    BeginFade(IndexOf(*s), false);
+    if (auto* source = s->source.Get()) source->Stop();
+}
+
+void AudioManager::StopAllSounds() {
+    bool any = false;
+    for (Sound& s : sounds) {
+        auto* source = s.source.Get();
+        if (!source || !source->isPlaying()) continue;
+        StartFadeOut(s);
+        any = true;
+    }
+    if (any) isStopping = true;
+}
+
+void AudioManager::StartFadeOut(Sound& s) {
+    StartCoroutine(FadeOut(IndexOf(s)));
+}
+
+engine::Coroutine AudioManager::FadeOut(size_t index) {
+    const uint64_t generation = BeginFade(index, true);
+    Sound& s = sounds[index];
+    float elapsed = 0;
+    // The ramp starts from the entry's volume, not from where a fade-in had got to.
+    while (true) {
+        engine::AudioSource* source = s.source.Get();
+        if (!source || FadeOf(index).generation != generation) co_return;
+        elapsed += app().time().deltaTime;
+        source->volume = s.volume * (1 - std::clamp(elapsed / audioStoppingTime, 0.0f, 1.0f));
+        if (source->volume <= 0) break;
+        co_await engine::NextFrame();
+    }
+    if (auto* source = s.source.Get()) {
+        source->Stop();
+        source->volume = s.volume;
+    }
+    isStopping = false;
+    FadeOf(index).fadingOut = false;
+}
+
+void AudioManager::PlayButtonClickSound() {
+    if (auto* source = buttonClickAudioSource.Get()) source->Play();
+}
