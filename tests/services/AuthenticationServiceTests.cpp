@@ -3,6 +3,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/Exceptions.h"
@@ -60,19 +61,38 @@ TEST(AuthenticationServiceTests, TheSessionTokenFileIsReadableByTheUserOnly) {
     EXPECT_TRUE(c.auth().SessionTokenExists());
 }
 
-TEST(AuthenticationServiceTests, SignedInAndSignedOutEventsFollowTheSession) {
+// Game code awaits the services from engine coroutines.
+engine::Task<void> SignInThenNote(services::AuthenticationService& auth, std::vector<std::string>& seen,
+                                  std::thread::id& resumedOn) {
+    co_await auth.SignInAnonymously();
+    resumedOn = std::this_thread::get_id();
+    seen.push_back("resumed");
+}
+
+TEST(AuthenticationServiceTests, SignInEventsAndAwaitersRunOnTheMainThread) {
     ServicesWorld world;
     Client& c = world.Add("player");
+    const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::string> seen;
-    c.auth().signedIn.Add([&] { seen.push_back("in " + std::to_string(c.auth().IsSignedIn())); });
+    std::thread::id raisedOn, resumedOn;
+    c.auth().signedIn.Add([&] {
+        raisedOn = std::this_thread::get_id();
+        seen.push_back("in " + std::to_string(c.auth().IsSignedIn()));
+    });
     c.auth().signedOut.Add([&] { seen.push_back("out " + std::to_string(c.auth().IsSignedIn())); });
 
-    auto task = c.auth().SignInAnonymously();
-    EXPECT_FALSE(task.IsDone());  // resumes later, on the main thread
-    c.Await(task);
+    engine::Task<void> flow;
+    {
+        engine::App::Scope scope(c.app);
+        flow = SignInThenNote(c.auth(), seen, resumedOn);
+    }
+    EXPECT_FALSE(flow.IsDone());  // the work runs on a worker thread
+    c.Await(flow);
+    EXPECT_EQ(raisedOn, mainThread);
+    EXPECT_EQ(resumedOn, mainThread);
     c.auth().SignOut(false);
     c.auth().SignOut(false);  // already signed out: no second event
-    EXPECT_EQ(seen, (std::vector<std::string>{"in 1", "out 0"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"in 1", "resumed", "out 0"}));
 }
 
 TEST(AuthenticationServiceTests, UsernamePasswordRegistrationSignInAndTheirRefusals) {
