@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Behaviour.h"
+#include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/Transform.h"
 #include "engine/math/Vector3.h"
@@ -9,9 +10,9 @@
 // point2's the upper one.
 class SpawnRange : public engine::Behaviour {
 public:
-    engine::Ref<engine::Transform> point1;
-    engine::Ref<engine::Transform> point2;
+    engine::Ref<engine::GameObject> point1;
+    engine::Ref<engine::GameObject> point2;
 
-    engine::Vector3 lower() const { return point1 ? point1->position() : engine::Vector3(); }
-    engine::Vector3 upper() const { return point2 ? point2->position() : engine::Vector3(); }
+    engine::Vector3 lower() const { return point1 ? point1->transform().position() : engine::Vector3(); }
+    engine::Vector3 upper() const { return point2 ? point2->transform().position() : engine::Vector3(); }
 };
