@@ -1,0 +1,265 @@
+#include "net/RpcDispatcher.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/App.h"
+#include "engine/GameObject.h"
+#include "engine/log/Log.h"
+#include "net/MessageKind.h"
+#include "net/NetworkBehaviour.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkObject.h"
+#include "net/SpawnManager.h"
+
+namespace net {
+
+namespace {
+
+Channel ChannelOf(const RpcDecl& decl) {
+    return decl.delivery == Delivery::Unreliable ? Channel::Unreliable : Channel::Reliable;
+}
+
+std::string_view FromName(From from) {
+    return from == From::Server ? "the server" : from == From::Owner ? "the owner" : "anyone";
+}
+
+bool Contains(std::span<const ClientId> ids, ClientId id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+constexpr size_t kMaxSpecifiedTargets = 1024;
+
+}  // namespace
+
+Writer* RpcDispatcher::Begin(NetworkBehaviour& behaviour, const RpcDecl& decl) {
+    bool allowed = decl.from == From::Anyone || (decl.from == From::Server && manager_.IsServer()) ||
+                   (decl.from == From::Owner && behaviour.IsOwner());
+    if (!allowed) {
+        ++refused_;
+        manager_.log().Warning("RemoteCall: " + std::string(decl.name) + " on '" +
+                               behaviour.gameObject().name() + "' was not sent: only " +
+                               std::string(FromName(decl.from)) + " may send it");
+        return nullptr;
+    }
+    args_.Clear();
+    return &args_;
+}
+
+bool RpcDispatcher::IsTarget(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId client,
+                             ClientId sender, std::span<const ClientId> specified) const {
+    // `client` is a remote client of the server here.
+    switch (decl.target) {
+        case Target::Server:
+            return false;
+        case Target::Owner:
+            return client == behaviour.OwnerClientId();
+        case Target::NotServer:
+        case Target::Everyone:
+        case Target::ClientsAndHost:
+            return true;
+        case Target::NotMe:
+            return client != sender;
+        case Target::SpecifiedInParams:
+            return Contains(specified, client);
+    }
+    return false;
+}
+
+void RpcDispatcher::SendToClients(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId sender,
+                                  std::span<const ClientId> specified, std::span<const uint8_t> args) {
+    if (decl.target == Target::Server) return;
+    message_.Clear();
+    message_.WriteVarUInt(behaviour.NetworkObjectId());
+    message_.WriteVarUInt(behaviour.behaviourIndex());
+    message_.WriteVarUInt(decl.id);
+    message_.WriteVarUInt(sender);
+    message_.WriteBytes(args);
+    manager_.ForEachSynchronizedClient([&](ClientId client) {
+        // The sender ran the call itself when it was a target.
+        if (client == sender || !IsTarget(behaviour, decl, client, sender, specified)) return;
+        manager_.SendToClient(client, ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
+    });
+}
+
+bool RpcDispatcher::Route(NetworkBehaviour& behaviour, const RpcDecl& decl, const RpcParams* params,
+                          RpcParams& local) {
+    if (params) local = *params;
+    const ClientId self = manager_.LocalClientId();
+    local.Receive.SenderClientId = self;
+    std::span<const ClientId> specified;
+    if (params) specified = params->Send.TargetClientIds;
+    if (decl.target == Target::SpecifiedInParams && specified.empty())
+        manager_.log().Warning("RemoteCall: " + std::string(decl.name) + " names no target clients");
+
+    if (manager_.IsServer()) {
+        SendToClients(behaviour, decl, self, specified, args_.Data());
+        switch (decl.target) {
+            case Target::Server:
+            case Target::Everyone:
+                return true;
+            case Target::Owner:
+                return behaviour.OwnerClientId() == self;
+            case Target::ClientsAndHost:
+                return manager_.IsHost();
+            case Target::SpecifiedInParams:
+                return Contains(specified, self);
+            case Target::NotServer:
+            case Target::NotMe:
+                return false;
+        }
+        return false;
+    }
+
+    bool runHere = false;
+    bool send = true;
+    switch (decl.target) {
+        case Target::Server:
+        case Target::NotMe:
+            break;
+        case Target::Owner:
+            runHere = behaviour.IsOwner();
+            send = !runHere;
+            break;
+        case Target::NotServer:
+        case Target::Everyone:
+        case Target::ClientsAndHost:
+            runHere = true;
+            break;
+        case Target::SpecifiedInParams:
+            runHere = Contains(specified, self);
+            send = std::any_of(specified.begin(), specified.end(), [&](ClientId id) { return id != self; });
+            break;
+    }
+    if (send) {
+        message_.Clear();
+        message_.WriteVarUInt(behaviour.NetworkObjectId());
+        message_.WriteVarUInt(behaviour.behaviourIndex());
+        message_.WriteVarUInt(decl.id);
+        if (decl.target == Target::SpecifiedInParams) {
+            size_t others = 0;
+            for (ClientId id : specified) others += id != self;
+            message_.WriteVarUInt(others);
+            for (ClientId id : specified)
+                if (id != self) message_.WriteVarUInt(id);
+        }
+        message_.WriteBytes(args_.Data());
+        manager_.SendToServer(ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
+    }
+    return runHere;
+}
+
+bool RpcDispatcher::SenderAllowed(const NetworkBehaviour& behaviour, const RpcDecl& decl,
+                                  ClientId sender) const {
+    switch (decl.from) {
+        case From::Anyone:
+            return true;
+        case From::Server:
+            return sender == ServerClientId;
+        case From::Owner:
+            return sender == behaviour.OwnerClientId();
+    }
+    return false;
+}
+
+bool RpcDispatcher::Deliver(NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId sender,
+                            std::span<const uint8_t> args) {
+    Reader reader(args);
+    RpcParams params;
+    params.Receive.SenderClientId = sender;
+    behaviour.executingRpc_ = decl.nameHash;
+    const bool ok = decl.invoke(behaviour, reader, params);
+    behaviour.executingRpc_ = 0;
+    if (!ok) {
+        manager_.log().Warning("RemoteCall: " + std::string(decl.name) + " on '" +
+                               behaviour.gameObject().name() + "' from client " + std::to_string(sender) +
+                               " has malformed parameters; dropped");
+        return true;
+    }
+    ++delivered_;
+    return true;
+}
+
+bool RpcDispatcher::OnRemoteCall(ClientId sender, std::span<const uint8_t> body) {
+    Reader reader(body);
+    ObjectId objectId = 0;
+    uint64_t index = 0;
+    uint32_t callId = 0;
+    if (!reader.ReadVarUInt(objectId) || !reader.ReadVarUInt(index) || !reader.ReadVarUInt(callId))
+        return false;
+    const bool fromClient = manager_.IsServer();
+    ClientId originalSender = sender;
+    if (!fromClient && !reader.ReadVarUInt(originalSender)) return false;
+
+    SpawnManager& spawning = manager_.Spawning();
+    NetworkObject* object = spawning.Find(objectId);
+    if (!object) {
+        if (spawning.MayStillSpawn(objectId)) {
+            spawning.Hold(objectId, sender, Channel::Reliable, MessageKind::RemoteCall, body);
+        } else {
+            manager_.log().Warning("RemoteCall: a call for object " + std::to_string(objectId) +
+                                   ", which is not spawned here, was dropped");
+        }
+        return true;
+    }
+    NetworkBehaviour* behaviour = object->BehaviourAt(size_t(index));
+    const RpcTable* table = behaviour ? behaviour->GetRpcTable() : nullptr;
+    const RpcDecl* decl = table ? table->FindById(callId) : nullptr;
+    if (!decl) {
+        manager_.log().Warning("RemoteCall: '" + object->gameObject().name() + "' has no call " +
+                               std::to_string(callId) + " on component " + std::to_string(index) +
+                               "; dropped");
+        return true;
+    }
+    specified_.clear();
+    if (fromClient && decl->target == Target::SpecifiedInParams) {
+        uint64_t count = 0;
+        if (!reader.ReadVarUInt(count) || count > reader.Remaining() || count > kMaxSpecifiedTargets)
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            ClientId id = 0;
+            if (!reader.ReadVarUInt(id)) return false;
+            specified_.push_back(id);
+        }
+    }
+    std::span<const uint8_t> args;
+    if (!reader.ReadBytes(reader.Remaining(), args)) return false;
+    if (!SenderAllowed(*behaviour, *decl, originalSender)) {
+        ++refused_;
+        manager_.log().Warning("RemoteCall: " + std::string(decl->name) + " on '" +
+                               object->gameObject().name() + "' from client " +
+                               std::to_string(originalSender) + " refused: only " +
+                               std::string(FromName(decl->from)) + " may send it");
+        return true;
+    }
+    if (!fromClient) return Deliver(*behaviour, *decl, originalSender, args);
+
+    // Server: forward to the other targets first, so what the call does here follows it everywhere.
+    std::vector<ClientId> specified;
+    specified.swap(specified_);
+    SendToClients(*behaviour, *decl, sender, specified, args);
+    bool runHere = false;
+    const ClientId self = manager_.LocalClientId();
+    switch (decl->target) {
+        case Target::Server:
+        case Target::Everyone:
+        case Target::NotMe:
+            runHere = true;
+            break;
+        case Target::Owner:
+            runHere = behaviour->OwnerClientId() == self;
+            break;
+        case Target::ClientsAndHost:
+            runHere = manager_.IsHost();
+            break;
+        case Target::SpecifiedInParams:
+            runHere = Contains(specified, self);
+            break;
+        case Target::NotServer:
+            break;
+    }
+    specified_.swap(specified);
+    return runHere ? Deliver(*behaviour, *decl, sender, args) : true;
+}
+
+}  // namespace net
