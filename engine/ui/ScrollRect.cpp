@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/GameObject.h"
+
 namespace engine {
 
 namespace {

@@ -1,5 +1,6 @@
 #include "engine/ui/Slider.h"
 
+#include "engine/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/ui/RectTransform.h"
 
