@@ -41,8 +41,8 @@ public:
     void Stop();
     void Pause();
     void UnPause();
-    // Plays `clip` once over whatever else plays, at volume × volumeScale; not affected by Stop of
-    // the main clip's loop or by `time`.
+    // Plays `oneShot` once over whatever else plays, at volume x volumeScale, independently of the
+    // main clip's place and loop; Stop ends it too. Needs an active, enabled source.
     void PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale = 1);
 
     void OnEnable() override;
