@@ -43,7 +43,7 @@ void ViewManager::PopFromStack(View& view) {
     }
 }
 
-void ViewManager::Update() {
+void ViewManager::LateUpdate() {
     if (!app().input().GetKeyDown(engine::KeyCode::Escape)) return;
     if (isCurrentViewMenu_ || stack.empty()) return;
     // The quit dialog owns Escape while it is open.

@@ -27,7 +27,9 @@ public:
 
     void Awake() override;
     void Start() override;
-    void Update() override;
+    // The back key is read after every Update, so a press that closes the last stacked panel is not
+    // also seen by the quit dialog as a press in the main menu within the same frame.
+    void LateUpdate() override;
 
 private:
     bool Contains(const View& view) const;
