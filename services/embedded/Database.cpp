@@ -205,15 +205,21 @@ Database::Database(const std::string& path, int busyTimeoutMs) : path_(path) {
         Exec("PRAGMA foreign_keys=ON");
         Migrate();
     } catch (...) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+        Close();
         throw;
     }
 }
 
 Database::~Database() {
+    Close();
+}
+
+void Database::Close() {
+    // Every statement must be finalised first, or the connection stays open.
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
     sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 void Database::Fail(int code, std::string_view what) const {

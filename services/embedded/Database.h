@@ -116,6 +116,7 @@ public:
 
 private:
     void Exec(const char* sql);
+    void Close();
     void Begin();
     void Commit();
     void Rollback();
