@@ -35,6 +35,9 @@ SessionFile::SessionFile(const std::string& dataDir)
     : dir_(dataDir), path_((std::filesystem::path(dataDir) / "session_token").string()) {}
 
 std::optional<std::string> SessionFile::Read() const {
+    // A file that others may read (written by hand or by an older build) is made private again.
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) == 0 && (info.st_mode & 077) != 0) ::chmod(path_.c_str(), 0600);
     std::ifstream in(path_, std::ios::binary);
     if (!in) return std::nullopt;
     std::string text;

@@ -59,6 +59,12 @@ TEST(AuthenticationServiceTests, TheSessionTokenFileIsReadableByTheUserOnly) {
     EXPECT_TRUE(file.Read().has_value());
     c.auth().SignOut(false);  // a plain sign-out keeps the session for the next start
     EXPECT_TRUE(c.auth().SessionTokenExists());
+
+    // A copy that others could read is made private again when it is next read.
+    ASSERT_EQ(::chmod(file.path().c_str(), 0644), 0);
+    EXPECT_TRUE(c.auth().SessionTokenExists());
+    ASSERT_EQ(::stat(file.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // Game code awaits the services from engine coroutines.
