@@ -103,6 +103,8 @@ public:
     void EveryoneRpc(int value, net::RpcParams p = {}) {
         NET_RPC_SEND(EveryoneRpc, value, p);
         Record("Everyone", value, p);
+        // What the peer knows when the call runs: values written before it have arrived.
+        Here().Add("everyone " + std::to_string(value) + " speed=" + std::to_string(int(speed.Value())));
     }
     void NotServerRpc(int value, net::RpcParams p = {}) {
         NET_RPC_SEND(NotServerRpc, value, p);
