@@ -19,6 +19,7 @@
 #include "game/app/ui/ErrorScreen.h"
 #include "game/app/ui/ExitWindowHandler.h"
 #include "game/app/ui/LoadingScreen.h"
+#include "game/app/ui/ProfileUIHandler.h"
 #include "game/app/ui/UIHider.h"
 #include "game/app/ui/ViewManager.h"
 
@@ -87,7 +88,10 @@ void BuildMenu(engine::App& app) {
 
     View& profilePanel = ui::Panel(app, canvas, "ProfilePanel", View::Animations::POPUP, true);
     engine::GameObject& profileContent = ui::Content(profilePanel);
-    ui::Label(app, profileContent, "Description", "");
+    auto& profile = profilePanel.gameObject().AddComponent<ProfileUIHandler>();
+    profile.profileDescriptionText =
+        engine::Ref<engine::Text>(ui::Label(app, profileContent, "Description", ""));
+    engine::Button& copyButton = ui::Button(app, profileContent, "CopyIdButton", "COPY ID", {0, -120});
     engine::Button& profileClose = ui::Button(app, profileContent, "CloseButton", "CLOSE", {0, -200});
 
     View& errorPanel = ui::Panel(app, canvas, "ErrorPanel", View::Animations::POPUP, true);
@@ -130,6 +134,7 @@ void BuildMenu(engine::App& app) {
 
     profileButton.onClick.Add(&profilePanel, [&profilePanel] { profilePanel.Show(); });
     profileClose.onClick.Add(&profilePanel, [&profilePanel] { profilePanel.Hide(); });
+    copyButton.onClick.Add(&profile, [&profile] { profile.CopyUserId(); });
     signOutButton.onClick.Add(&manager, [&manager] { manager.SignOut(); });
     rateButton.onClick.Add(&manager, [&manager] { manager.OpenURL("https://partygame.example/rate"); });
     leaderboardButton.onClick.Add(&manager, [&manager] { manager.ShowLeaderboardUI(); });

@@ -14,6 +14,8 @@
 #include "game/app/ads/BannerAds.h"
 #include "game/app/ui/Toast.h"
 #include "game/app/ui/ViewManager.h"
+#include "game/match/NetworkGameManager.h"
+#include "net/NetworkManager.h"
 
 engine::Ref<GameManager>& GameManager::Instance() {
     return engine::App::Current().Instance<GameManager>();
@@ -85,7 +87,10 @@ engine::Coroutine GameManager::LoadSignInRoutine() {
 }
 
 void GameManager::DestroyManagers() {
+    // These outlive a sign-in or a session; "SignIn" starts them afresh.
     if (auto* services = ServicesHandler::Instance().Get()) app().Destroy(services->gameObject());
+    if (auto* match = NetworkGameManager::Instance().Get()) app().Destroy(match->gameObject());
+    if (auto* network = net::NetworkManager::Singleton()) app().Destroy(network->gameObject());
 }
 
 void GameManager::OpenURL(const std::string& url) {

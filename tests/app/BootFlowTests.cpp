@@ -15,8 +15,10 @@
 #include "game/app/GameManager.h"
 #include "game/app/ads/BannerAds.h"
 #include "game/app/ui/ErrorScreen.h"
+#include "game/app/ui/ProfileUIHandler.h"
 #include "game/app/ui/Toast.h"
 #include "game/app/ui/ViewManager.h"
+#include "game/match/NetworkGameManager.h"
 #include "tests/app/AppShellFixture.h"
 
 namespace {
@@ -206,6 +208,29 @@ TEST_F(BootFlowTest, CopyToClipboardShowsANotice) {
     EXPECT_EQ(Toast::currentText(), "Copied to Clipboard");
     StepFor(0.6f);
     EXPECT_FALSE(Toast::isShowing());
+}
+
+TEST_F(BootFlowTest, ProfilePanelShowsTheSignedInPlayerAndCopiesTheId) {
+    Boot();
+    AuthenticationManager::Instance()->playerName = "Kim";
+    DatabaseHandler::Instance()->userDataObject.Username = "OldName";
+    DatabaseHandler::Instance()->userStatsObject.matchesWon = 3;
+    NetworkGameManager::localPlayerAuthId() = "auth-123";
+    SignIn();
+    LoadData();
+    Step(3);
+    ASSERT_EQ(app.sceneManager().activeSceneName(), "Menu");
+    engine::GameObject* canvas = app.Find("MenuCanvas");
+    ASSERT_NE(canvas, nullptr);
+    View* panel = canvas->transform().Find("ProfilePanel")->gameObject().GetComponent<View>();
+    panel->Show();
+    Step();
+    auto* profile = panel->GetComponent<ProfileUIHandler>();
+    EXPECT_EQ(profile->profileDescriptionText->text,
+              "<b>Username:</b> Kim\n\n<b>User ID:</b> auth-123\n\n<b>Matches Won:</b> 3");
+    EXPECT_EQ(DatabaseHandler::Instance()->userDataObject.Username, "Kim");
+    profile->CopyUserId();
+    EXPECT_EQ(app.clipboard().systemCopyBuffer, "auth-123");
 }
 
 }  // namespace
