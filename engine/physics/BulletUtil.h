@@ -1,0 +1,46 @@
+#pragma once
+
+// Conversions between engine math types and Bullet's, and the tag every Bullet collision object of
+// the physics layer carries. Internal to engine/physics: game code never sees Bullet types.
+
+#include <btBulletCollisionCommon.h>
+
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+#include "engine/physics/PhysicsObjectTag.h"
+
+namespace engine {
+
+// Both frames use the same component order and handedness-neutral formulas (the engine's
+// left-handed frame maps component for component), so conversions are plain copies.
+inline btVector3 ToBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
+
+inline const PhysicsObjectTag* TagOf(const btCollisionObject* object) {
+    return object ? static_cast<const PhysicsObjectTag*>(object->getUserPointer()) : nullptr;
+}
+
+// Whether two objects may ever touch, apart from the layer matrix: pairs within one rigid body never
+// do; a trigger needs a moving partner on either side (a rigid body or a controller); two solids
+// need a dynamic body among them, since nothing else responds to contacts.
+inline bool PairAllowed(const PhysicsObjectTag& a, const PhysicsObjectTag& b) {
+    using Motion = PhysicsObjectTag::Motion;
+    if (a.body && a.body == b.body) return false;
+    if (a.trigger || b.trigger) return a.motion != Motion::Static || b.motion != Motion::Static;
+    return a.motion == Motion::Dynamic || b.motion == Motion::Dynamic;
+}
+
+}  // namespace engine

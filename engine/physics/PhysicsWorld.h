@@ -1,0 +1,167 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/AppSystem.h"
+#include "engine/math/Vector3.h"
+#include "engine/physics/PhysicsTypes.h"
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btOverlapFilterCallback;
+class btSequentialImpulseConstraintSolver;
+
+namespace engine {
+
+class App;
+class CharacterJoint;
+class Collider;
+class ContactTracker;
+class PhysicsQueries;
+class Rigidbody;
+
+// The App's physics: one Bullet world holding the colliders, bodies and joints of the active scene
+// and of the objects kept across scene loads (objects leave it as their scene unloads). It steps in
+// every fixed step of the App: transforms changed since the last step are copied in, the world
+// advances by the fixed delta time, dynamic bodies' poses are copied out to their transforms, and
+// then trigger and collision callbacks run.
+//
+// Also holds the physics settings of the App: gravity, 32 layers with names and a collision matrix,
+// and whether queries hit triggers by default. Game code usually reaches it through engine::Physics
+// and engine::LayerMask; components register themselves.
+//
+// Queries see the world as of the latest step, plus every change made through the physics
+// components (colliders switched on or off, controller moves, body moves); transforms of static
+// colliders set since the step are seen after the next step or SyncTransforms. Controllers are
+// always seen where their objects are.
+class PhysicsWorld final : public AppSystem {
+public:
+    static constexpr int kLayerCount = 32;
+    static constexpr int kSystemOrder = -100;
+    // The layer that default queries skip.
+    static constexpr int kIgnoreQueriesLayer = 2;
+
+    // The App's physics world (created on first use).
+    static PhysicsWorld& Of(App& app);
+
+    explicit PhysicsWorld(App& app);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // ---- settings ----
+    Vector3 gravity() const { return gravity_; }
+    void SetGravity(const Vector3& gravity);
+    // Layer names; unnamed layers have the empty name. Layer 0 is "Default".
+    void SetLayerName(int layer, std::string name);
+    const std::string& LayerName(int layer) const;
+    // The layer with this name, or -1.
+    int NameToLayer(std::string_view name) const;
+    // Whether colliders on the two layers touch (and triggers between them report).
+    void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    // The layers that a collider on `layer` touches, as a mask.
+    uint32_t CollisionMask(int layer) const;
+    bool queriesHitTriggers() const { return queriesHitTriggers_; }
+    void SetQueriesHitTriggers(bool value) { queriesHitTriggers_ = value; }
+
+    // Copies every transform change into the world now (the physics step does this itself).
+    void SyncTransforms();
+
+    // ---- queries (see engine::Physics) ----
+    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit* hit, float maxDistance,
+                 int layerMask, QueryTriggerInteraction triggers);
+    void RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                    QueryTriggerInteraction triggers, std::vector<RaycastHit>& hits);
+    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit* hit,
+                    float maxDistance, int layerMask, QueryTriggerInteraction triggers);
+    // With `out` null, answers whether anything overlaps; otherwise appends each collider once.
+    bool OverlapSphere(const Vector3& position, float radius, int layerMask, QueryTriggerInteraction triggers,
+                       std::vector<Collider*>* out);
+    bool OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius, int layerMask,
+                        QueryTriggerInteraction triggers, std::vector<Collider*>* out);
+
+    // ---- AppSystem ----
+    void FixedStep(float dt) override;
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    friend class CharacterController;
+    friend class CharacterJoint;
+    friend class ContactTracker;
+    friend class PhysicsQueries;
+
+    // Registration: components report changes, which the world applies lazily (Flush) so that a
+    // burst of changes (an object switched off with its colliders) costs one rebuild.
+    void Queue(Collider& collider);
+    void Queue(Rigidbody& body);
+    void Queue(CharacterJoint& joint);
+    // Immediate teardown for components being destroyed.
+    void Detach(Collider& collider);
+    void Detach(Rigidbody& body);
+    void Detach(CharacterJoint& joint);
+    // Takes the collider out of Bullet now, keeping its registration for the next flush.
+    void DropShape(Collider& collider);
+    // Applies queued changes.
+    void Flush();
+    void PrepareQuery();
+    bool HitsTriggers(QueryTriggerInteraction triggers) const;
+
+    void Evaluate(Collider& collider);
+    void TearDown(Collider& collider);
+    void CreateStandalone(Collider& collider, Rigidbody* owner, bool controller);
+    void BuildShape(Collider& collider, bool forDynamicBody);
+    void BuildBody(Rigidbody& body);
+    void DestroyBody(Rigidbody& body);
+    void ReleaseColliders(Rigidbody& body);
+    void UpdateJoints();
+    void BuildJoint(CharacterJoint& joint);
+    void RemoveJoint(CharacterJoint& joint);
+    void AddObject(btCollisionObject& object, int layer);
+    void ReAdd(btCollisionObject& object, int layer);
+    void ReAddAll();
+
+    void SyncIn();
+    void SyncStandalone(Collider& collider);
+    void SyncControllers();
+    void SyncOut();
+    void PlaceStandalone(Collider& collider);
+
+    App& app_;
+    Vector3 gravity_{0, -9.81f, 0};
+    std::array<std::string, kLayerCount> layerNames_;
+    const std::string noName_;
+    std::array<uint32_t, kLayerCount> collisionMasks_;
+    bool queriesHitTriggers_ = true;
+    bool matrixChanged_ = false;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btOverlapFilterCallback> pairFilter_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<ContactTracker> contacts_;
+    std::unique_ptr<PhysicsQueries> queries_;
+
+    std::vector<Collider*> colliderQueue_;
+    std::vector<Rigidbody*> bodyQueue_;
+    bool jointsChanged_ = false;
+    std::vector<Collider*> standalone_;   // colliders with their own Bullet object
+    std::vector<Collider*> controllers_;  // the character controllers among them
+    std::vector<Rigidbody*> bodies_;      // simulated bodies, parents before children
+    std::vector<CharacterJoint*> joints_;
+    uint32_t nextContactId_ = 0;
+    uint32_t nextBuildSerial_ = 0;
+};
+
+}  // namespace engine
