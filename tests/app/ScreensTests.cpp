@@ -13,6 +13,7 @@
 #include "game/app/ui/InfoSideBar.h"
 #include "game/app/ui/LoadingScreen.h"
 #include "game/app/ui/SafeAreaPanel.h"
+#include "game/app/ui/ScrollFix.h"
 #include "game/app/ui/Toast.h"
 #include "game/app/ui/UIHider.h"
 #include "game/app/ui/ViewManager.h"
@@ -245,6 +246,39 @@ TEST_F(ScreensTest, AutoScrollRunsPassesUntilStopped) {
     float stoppedAt = scroll.horizontalNormalizedPosition();
     StepFor(0.5f);
     EXPECT_EQ(scroll.horizontalNormalizedPosition(), stoppedAt);
+}
+
+TEST_F(ScreensTest, ScrollFixPinsTheContentForTheFirstFrameThenRestoresMovement) {
+    engine::GameObject& view = app.CreateGameObject("Scroll", &Canvas().transform());
+    engine::ScrollRect* scroll = nullptr;
+    engine::RectTransform* content = nullptr;
+    {
+        engine::App::BuildScope build(app);
+        view.AddComponent<engine::RectTransform>().SetSizeDelta({400, 300});
+        scroll = &view.AddComponent<engine::ScrollRect>();
+        scroll->movementType = engine::ScrollRect::MovementType::Elastic;
+        engine::GameObject& contentObject = app.CreateGameObject("Content", &view.transform());
+        content = &contentObject.AddComponent<engine::RectTransform>();
+        content->SetAnchorMin({0, 1});
+        content->SetAnchorMax({1, 1});
+        content->SetOffsetMin({25, -900});
+        content->SetOffsetMax({-10, -40});
+        scroll->content = engine::Ref<engine::RectTransform>(*content);
+        view.AddComponent<ScrollFix>();
+    }
+    ScrollFix& fix = *view.GetComponent<ScrollFix>();
+    EXPECT_EQ(scroll->movementType, engine::ScrollRect::MovementType::Clamped);
+    EXPECT_EQ(content->offsetMin().x, 0);
+    EXPECT_EQ(content->offsetMax().y, 0);
+    EXPECT_EQ(content->offsetMax().x, -10) << "only the left and top edges are pinned";
+    Step();
+    EXPECT_TRUE(fix.StopFix);
+    EXPECT_EQ(scroll->movementType, engine::ScrollRect::MovementType::Elastic);
+
+    // After the first frame the content may move again.
+    content->SetOffsetMin({30, content->offsetMin().y});
+    Step();
+    EXPECT_EQ(content->offsetMin().x, 30);
 }
 
 }  // namespace
