@@ -388,8 +388,9 @@ engine::Task<void> NetworkGameManager::RemovePlayerFromLobby(std::string playerA
     if (!lobby) co_return;
     const std::string lobbyId = currentLobbyID;
     const std::string lobbyName = currentLobby->name;
+    const bool deleting = currentLobby->hostId == playerAuthId;
     try {
-        if (currentLobby->hostId == playerAuthId) {
+        if (deleting) {
             co_await lobby->DeleteLobby(lobbyId);
             Utils::DebugLog("Deleted lobby " + lobbyName + ".");
         } else {
@@ -397,7 +398,8 @@ engine::Task<void> NetworkGameManager::RemovePlayerFromLobby(std::string playerA
             Utils::DebugLog("Removed player id " + playerAuthId + " from the lobby.");
         }
     } catch (const services::LobbyServiceException& e) {
-        Utils::DebugLog(std::string("Lobby removal failed: ") + e.what());
+        Utils::DebugLog((deleting ? "Deleting lobby " + lobbyName : "Removing player id " + playerAuthId) +
+                        " failed: " + e.what());
     }
 }
 
