@@ -55,12 +55,12 @@ App::App(AppOptions options)
 
 App::~App() {
     Scope scope(*this);
-    // Finish worker jobs first so nothing completes into a half-destroyed App, then stop accepting
-    // completions.
-    workers_.reset();
+    // Completions that arrive from now on are dropped: their awaiting code is going away. The
+    // workers stay until the objects are gone, since teardown code may still hand them work.
     mainThreadQueue_->Close();
     UnloadScene(*activeScene_);
     UnloadScene(*persistentScene_);
+    workers_.reset();
     scheduler_.reset();
     systems_.clear();
     systemIndex_.clear();
