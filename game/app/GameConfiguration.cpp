@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/platform/Platform.h"
+#include "game/app/Registration.h"
 
 engine::Ref<GameConfiguration>& GameConfiguration::Instance() {
     return engine::App::Current().Instance<GameConfiguration>();
@@ -25,7 +26,7 @@ int GameConfiguration::TargetFrameRateFor(double refreshRateHz) {
 
 void GameConfiguration::Awake() {
     auto& instance = Instance();
-    if (instance && instance.Get() != this) {
+    if (InstanceCounts(instance) && instance.Get() != this) {
         // The first configuration lives for the whole run; a scene that brings another drops it.
         app().Destroy(gameObject());
         return;
@@ -39,7 +40,7 @@ void GameConfiguration::Awake() {
 
 void GameConfiguration::Start() {
     auto* label = buildTypeText.Get();
-    if (!label) return;
+    if (!label || Instance().Get() != this) return;
     if (build_type == BUILD_TYPE::DEVELOPER)
         label->text = "DEVELOPER BUILD";
     else if (build_type == BUILD_TYPE::TESTER)
