@@ -1,9 +1,10 @@
 // The game client: one App on the real clock, starting in the first scene.
 //
-//   partygame [--frames N] [--data-dir DIR]
+//   partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE] [--play-store] [--steam]
 //
 // --frames N runs N frames and exits (0 or absent: run until quit or interrupted).
 // --data-dir DIR is the user data folder (preferences, local data).
+// The build options choose the build configuration (PRODUCTION and no store by default).
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,28 +12,33 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Platform.h"
+#include "game/app/BuildConfiguration.h"
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;  // set by SIGINT/SIGTERM; read by the loop
 
-void OnSignal(int) { interrupted = 1; }
+void OnSignal(int) {
+    interrupted = 1;
+}
 
 struct Options {
     long frames = 0;
     std::string dataDir;
 };
 
-bool ParseArgs(int argc, char** argv, Options& out) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+bool ParseArgs(const std::vector<std::string>& args, Options& out) {
+    const int argc = int(args.size());
+    for (int i = 0; i < argc; ++i) {
+        const std::string& arg = args[size_t(i)];
+        auto value = [&]() -> const char* { return i + 1 < argc ? args[size_t(++i)].c_str() : nullptr; };
         if (arg == "--frames") {
             const char* v = value();
             char* end = nullptr;
@@ -48,7 +54,10 @@ bool ParseArgs(int argc, char** argv, Options& out) {
             }
             out.dataDir = v;
         } else {
-            std::cerr << "unknown argument: " << arg << "\nusage: partygame [--frames N] [--data-dir DIR]\n";
+            std::cerr
+                << "unknown argument: " << arg
+                << "\nusage: partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE]"
+                   " [--play-store] [--steam]\n";
             return false;
         }
     }
@@ -58,13 +67,21 @@ bool ParseArgs(int argc, char** argv, Options& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc), rest;
+    BuildConfiguration build;
+    std::string error;
+    if (!BuildConfiguration::ParseArguments(args, build, rest, error)) {
+        std::cerr << error << "\n";
+        return 2;
+    }
     Options options;
-    if (!ParseArgs(argc, argv, options)) return 2;
+    if (!ParseArgs(rest, options)) return 2;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     engine::App app{engine::AppOptions{.name = "client", .dataDir = options.dataDir}};
     engine::App::Scope scope(app);
+    BuildConfiguration::Current() = build;
     content::RegisterContent(app);
     app.sceneManager().LoadScene(content::kFirstScene);
 
