@@ -15,8 +15,14 @@ namespace engine {
 
 namespace {
 
-// Solids closer than this (metres) count as touching: resting contacts hover around zero.
+// Solids closer than this (metres) count as touching: resting contacts hover around zero. A point
+// that the solver pushed on counts too (an impact is resolved in the step it is found).
 constexpr float kTouchDistance = 0.005f;
+
+bool Touches(const btManifoldPoint& point, bool trigger) {
+    if (trigger) return point.getDistance() <= 0;
+    return point.getDistance() <= kTouchDistance || point.getAppliedImpulse() > 0;
+}
 
 Collider* ColliderOf(const PhysicsObjectTag& tag, int childIndex) {
     if (tag.collider) return tag.collider;
@@ -27,7 +33,8 @@ Collider* ColliderOf(const PhysicsObjectTag& tag, int childIndex) {
 
 Vector3 ContactTracker::VelocityOf(const Collider& collider) {
     if (collider.isController_) return static_cast<const CharacterController&>(collider).velocity();
-    if (collider.mode_ == Collider::Mode::Attached && collider.body_) return collider.body_->velocity();
+    if (collider.mode_ == Collider::Mode::Attached && collider.body_)
+        return collider.body_->stepStartVelocity_;
     return {};
 }
 
@@ -58,10 +65,9 @@ void ContactTracker::Collect(btCollisionDispatcher& dispatcher) {
         const PhysicsObjectTag* tag1 = TagOf(manifold->getBody1());
         if (!tag0 || !tag1) continue;
         const bool trigger = tag0->trigger || tag1->trigger;
-        const float limit = trigger ? 0.0f : kTouchDistance;
         int first = -1;
         for (int i = 0; i < count && first < 0; ++i)
-            if (manifold->getContactPoint(i).getDistance() <= limit) first = i;
+            if (Touches(manifold->getContactPoint(i), trigger)) first = i;
         if (first < 0) continue;
         const btManifoldPoint& point = manifold->getContactPoint(first);
         Collider* c0 = ColliderOf(*tag0, point.m_index0);
@@ -86,7 +92,7 @@ void ContactTracker::Collect(btCollisionDispatcher& dispatcher) {
             FillSides(by1, *c0);
             for (int i = 0; i < count; ++i) {
                 const btManifoldPoint& p = manifold->getContactPoint(i);
-                if (p.getDistance() > limit) continue;
+                if (!Touches(p, false)) continue;
                 const Vector3 at = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
                 const Vector3 normal = FromBt(p.m_normalWorldOnB);
                 by0.contacts.push_back({at, normal, p.getDistance()});

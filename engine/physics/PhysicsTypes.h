@@ -75,7 +75,8 @@ struct ContactPoint {
 
 // A contact between two solid colliders, passed to OnCollisionEnter/Stay/Exit of the behaviours on
 // each collider's object (and on its rigid body's object). `collider`, `gameObject` and `rigidbody`
-// are the other side's; `relativeVelocity` is the other side's velocity minus this side's (m/s);
+// are the other side's; `relativeVelocity` is the other side's velocity minus this side's as the
+// step began (m/s, the speed of approach);
 // `impulse` is the total impulse the contact applied to this side during the step (N s). Exit
 // reports carry no contact points.
 struct Collision {

@@ -596,6 +596,9 @@ void PhysicsWorld::BuildJoint(CharacterJoint& joint) {
 void PhysicsWorld::RemoveJoint(CharacterJoint& joint) {
     if (!joint.constraint_) return;
     world_->removeConstraint(joint.constraint_.get());
+    // Bodies held asleep by the joint must feel its loss.
+    for (btRigidBody* body : {&joint.constraint_->getRigidBodyA(), &joint.constraint_->getRigidBodyB()})
+        if (!body->isStaticObject()) body->activate(true);
     joint.constraint_.reset();
     joint.builtBody_ = nullptr;
     joint.builtConnected_ = nullptr;
@@ -642,6 +645,7 @@ void PhysicsWorld::SyncIn() {
         if (go.layer() != body->syncedLayer_) {
             body->syncedLayer_ = go.layer();
             ReAdd(rb, body->syncedLayer_);
+            rb.activate();
         }
         Transform& t = go.transform();
         const btTransform com = ToBt(body->comPosition_, body->comRotation_);
@@ -696,6 +700,8 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::FixedStep(float dt) {
     SyncIn();
     Flush();
+    for (Rigidbody* body : bodies_)
+        body->stepStartVelocity_ = body->isKinematic_ ? Vector3() : FromBt(body->body_->getLinearVelocity());
     world_->stepSimulation(dt, 0);
     SyncOut();
     contacts_->Collect(*dispatcher_);

@@ -106,6 +106,8 @@ private:
     // Kept while no Bullet body exists, and carried across rebuilds.
     Vector3 velocity_;
     Vector3 angularVelocity_;
+    // Velocity when the latest step began: contacts report the approach speed, not the resolved one.
+    Vector3 stepStartVelocity_;
 
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;
