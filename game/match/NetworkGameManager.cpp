@@ -83,6 +83,13 @@ void NetworkGameManager::OnNetworkSpawn() {
 }
 
 void NetworkGameManager::OnDestroy() {
+    // The networking manager may outlive this component within the frame: leave its events now.
+    if (net::NetworkManager* manager = networkManager.Get()) {
+        net::NetworkSceneManager& scenes = manager->SceneManager();
+        scenes.OnLoad.RemoveAll(this);
+        scenes.OnLoadComplete.RemoveAll(this);
+        scenes.OnLoadEventCompleted.RemoveAll(this);
+    }
     ResetNotChosenCounters();
 }
 
@@ -179,7 +186,8 @@ void NetworkGameManager::KillStep(uint64_t clientId) {
     }
 }
 
-void NetworkGameManager::KillPlayerRpc(uint64_t clientId, const net::RpcParams& params) {
+void NetworkGameManager::KillPlayerRpc(uint64_t clientId, net::RpcParams params) {
+    NET_RPC_SEND(KillPlayerRpc, clientId, params);
     // Runs on the host: a client may only report its own player's death.
     if (clientId != params.Receive.SenderClientId) {
         app().log().Warning("KillPlayerRpc for client " + std::to_string(clientId) + " from client " +
@@ -213,6 +221,7 @@ void NetworkGameManager::OnGameEnd() {
 }
 
 void NetworkGameManager::GetWinnerPlayerDataRpc(const PlayerData& winner) {
+    NET_RPC_SEND(GetWinnerPlayerDataRpc, winner);
     if (!GetNetworkManager() || winner.clientId != GetNetworkManager()->LocalClientId()) return;
     Utils::DebugLog("Man of the match");
     qualifiedRounds = currentRoundNumber.Value();
@@ -452,7 +461,8 @@ engine::Coroutine NetworkGameManager::locateAndRequestSpawn(engine::Vector3 poin
 
 engine::Coroutine NetworkGameManager::SpawnAllPlayers(engine::Vector3 point1, engine::Vector3 point2,
                                                       bool randomRotation, engine::Quaternion fixedRotation) {
-    // Runs on the component that started it; the match manager outlives every scene that does.
+    // Runs on the component that started it; the match manager outlives every scene that does. The
+    // waits read `self` by reference: it lives in this frame for as long as they do.
     engine::Ref<NetworkGameManager> self(*this);
     isAllPlayersSpawned = false;
     PlayerDataHandler* roster = PlayerDataHandler::Instance().Get();
@@ -460,7 +470,7 @@ engine::Coroutine NetworkGameManager::SpawnAllPlayers(engine::Vector3 point1, en
     Utils::DebugLog("Spawning " + std::to_string(ids.size()) + " players..");
     for (uint64_t id : ids) {
         StartCoroutine(locateAndRequestSpawn(point1, point2, randomRotation, fixedRotation, id));
-        co_await engine::WaitUntil([self] { return !self || !self->isBusy; });
+        co_await engine::WaitUntil([&self] { return !self || !self->isBusy; });
         co_await engine::WaitForEndOfFrame();
         if (!self) co_return;
     }
@@ -474,7 +484,7 @@ engine::Coroutine NetworkGameManager::SpawnClient(engine::Vector3 point1, engine
     co_await engine::WaitForEndOfFrame();
     if (!self) co_return;
     StartCoroutine(locateAndRequestSpawn(point1, point2, randomRotation, fixedRotation, clientID));
-    co_await engine::WaitUntil([self] { return !self || !self->isBusy; });
+    co_await engine::WaitUntil([&self] { return !self || !self->isBusy; });
 }
 
 net::NetworkObject* NetworkGameManager::SpawnClient(uint64_t clientId, engine::Vector3 position,

@@ -18,6 +18,7 @@
 #include "game/match/SpawnSearch.h"
 #include "net/NetworkBehaviour.h"
 #include "net/NetworkVariable.h"
+#include "net/RpcTable.h"
 #include "services/LobbyService.h"
 
 namespace net {
@@ -30,6 +31,9 @@ class NetworkManager;
 // handlers, and takes every peer back to "Menu" when its session ends.
 class NetworkGameManager : public net::NetworkBehaviour {
 public:
+    NET_RPC_TABLE(NetworkGameManager, NET_RPC(KillPlayerRpc, net::Target::Server, net::From::Anyone),
+                  NET_RPC(GetWinnerPlayerDataRpc, net::Target::ClientsAndHost, net::From::Server))
+
     using GameCategory = ::GameCategory;
 
     // Per-App values written by sign-in and read by the roster.
@@ -117,7 +121,7 @@ public:
     void SpawnGameHandler();
 
     // ---- remote calls ----
-    void KillPlayerRpc(uint64_t clientId, const net::RpcParams& params = {});
+    void KillPlayerRpc(uint64_t clientId, net::RpcParams params = {});
     void GetWinnerPlayerDataRpc(const PlayerData& winner);
 
     void Awake() override;

@@ -59,7 +59,8 @@ public:
         NetworkGameManager::localPlayerName() = name;
         NetworkGameManager::localPlayerAuthId() = "auth-" + name;
         app.sceneManager().LoadScene("Menu");
-        app.Step(kFrame);
+        app.Step(kFrame);  // builds "Menu"
+        app.Step(kFrame);  // its components start
         peers.push_back(&app);
         return app;
     }
@@ -104,8 +105,9 @@ public:
                 [&] { return RosterCount(peer(i)) == int(i) + 1 && RosterCount(host()) == int(i) + 1; });
         }
         StepUntil([&] {
-            for (engine::App* app : peers)
-                if (RosterCount(*app) != int(clients) + 1) return false;
+            for (size_t i = 0; i <= clients; ++i)
+                if (RosterCount(peer(i)) != int(clients) + 1 || Scene(peer(i)) != content::kLobbyScene)
+                    return false;
             return true;
         });
     }

@@ -1,0 +1,115 @@
+// The host's spawn search on a real map: forbidden and occupied spots are skipped, every alive
+// player gets a character, one search at a time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/log/Log.h"
+#include "game/app/Utils.h"
+#include "game/match/SpawnRange.h"
+#include "game/player/PlayerManager.h"
+#include "net/NetworkObject.h"
+#include "tests/match/MatchWorld.h"
+
+namespace {
+
+using matchtest::In;
+using matchtest::MatchWorld;
+
+TEST(Spawning, SpawnAllPlayersSkipsForbiddenAndOccupiedSpotsAndPlacesEveryone) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1", "c2"}) world.AddPeer(name);
+    world.StartSession(2);
+    engine::App& host = world.host();
+    In(host, [] { NetworkGameManager::Instance()->LoadScene(content::kMapScene); });
+    ASSERT_TRUE(world.StepUntil([&] { return MatchWorld::Manager(host)->allClientsLoadedScene; }));
+    world.StepFor(0.1f);
+
+    // The map's box runs from (-8, 6, -8) to (7, 6, 7): a unit draw u gives -8 + 16u on x and z.
+    // Player 0: the middle (the "Non Spawn Area"), then A. Player 1: beside A (overlapping player 0's
+    // capsule), then B. Player 2: on B (player 1's character, an "Other Player" on the host), then C.
+    host.random().Script({0.5,  0, 0.5, 0.1, 0, 0.1, 0,  //
+                          0.15, 0, 0.1, 0.8, 0, 0.8, 0,  //
+                          0.8,  0, 0.8, 0.8, 0, 0.1, 0});
+    engine::LogCapture log(host.log());
+    In(host, [] {
+        Utils::enableDebugLogs() = true;
+        NetworkGameManager* game = NetworkGameManager::Instance().Get();
+        SpawnRange* range = engine::App::Current().FindObjectOfType<SpawnRange>();
+        game->StartCoroutine(
+            game->SpawnAllPlayers(range->lower(), range->upper(), true, engine::Quaternion::identity()));
+    });
+    NetworkGameManager* game = MatchWorld::Manager(host);
+    EXPECT_FALSE(game->isAllPlayersSpawned);
+    ASSERT_TRUE(world.StepUntil([&] { return game->isAllPlayersSpawned; }));
+    EXPECT_EQ(host.random().ScriptedLeft(), 0u);
+
+    EXPECT_TRUE(log.Contains("Spawning 3 players.."));
+    EXPECT_TRUE(log.Contains(
+        "Spawnpoint (0.00, 2.00, 0.00) rejected! Reason not allowed spawn"));  // on the pit volume's top
+    EXPECT_TRUE(log.Contains(
+        "Overlapping so spawnpoint (-5.60, 1.00, -6.40)rejected! Number of colliders overlapping is 1"));
+    EXPECT_TRUE(log.Contains("Spawnpoint (4.80, 4.00, 4.80) rejected! Reason not allowed spawn"));
+    EXPECT_TRUE(
+        log.Contains("[SERVER] Spawning client 2 at spawnpoint (4.80, 1.00, -6.40) found in 2 attempts"));
+
+    const std::vector<engine::Vector3> expected = {{-6.4f, 1, -6.4f}, {4.8f, 1, 4.8f}, {4.8f, 1, -6.4f}};
+    world.StepFor(0.5f);
+    for (engine::App* app : world.peers) {
+        for (uint64_t id = 0; id < 3; ++id) {
+            net::NetworkObject* object =
+                In(*app, [&] { return PlayerDataHandler::Instance()->GetPlayerObject(id); });
+            ASSERT_NE(object, nullptr) << app->name() << " player " << id;
+            const bool own = id == MatchWorld::ClientId(*app);
+            EXPECT_EQ(object->gameObject().tag(), own ? "Player" : "Other Player") << app->name();
+            if (app == &host || own) {
+                const engine::Vector3 p = object->transform().position();
+                EXPECT_NEAR(p.x, expected[id].x, 1e-3) << app->name() << " player " << id;
+                EXPECT_NEAR(p.y, expected[id].y, 1e-3) << app->name() << " player " << id;
+                EXPECT_NEAR(p.z, expected[id].z, 1e-3) << app->name() << " player " << id;
+            }
+        }
+    }
+}
+
+TEST(Spawning, AFixedRotationIsKeptAndAModeWithoutHandlerSpawnsNothing) {
+    MatchWorld world;
+    world.AddPeer("host");
+    world.StartSession(0);
+    engine::App& host = world.host();
+    const engine::Quaternion facing = engine::Quaternion::Euler(0, 90, 0);
+    In(host, [&] {
+        NetworkGameManager* game = NetworkGameManager::Instance().Get();
+        SpawnRange* range = engine::App::Current().FindObjectOfType<SpawnRange>();
+        game->StartCoroutine(game->SpawnClient(range->lower(), range->upper(), false, facing, 0));
+    });
+    NetworkGameManager* game = MatchWorld::Manager(host);
+    ASSERT_TRUE(world.StepUntil([&] {
+        return In(host, [] { return PlayerDataHandler::Instance()->GetPlayerObject(0) != nullptr; });
+    }));
+    world.StepUntil([&] { return !game->isBusy; });
+    const engine::Quaternion r =
+        In(host, [] { return PlayerDataHandler::Instance()->GetPlayerObject(0)->transform().rotation(); });
+    EXPECT_NEAR(std::abs(r.x * facing.x + r.y * facing.y + r.z * facing.z + r.w * facing.w), 1.0, 1e-4);
+
+    auto mode = std::make_shared<Game>();
+    game->gamesData = {mode};
+    game->choosenGameModeIndex = 0;
+    const size_t before = In(host, [] {
+        std::vector<net::NetworkObject*> all;
+        engine::App::Current().FindObjectsOfType(all);
+        return all.size();
+    });
+    In(host, [&] { game->SpawnGameHandler(); });
+    world.Step();
+    const size_t after = In(host, [] {
+        std::vector<net::NetworkObject*> all;
+        engine::App::Current().FindObjectsOfType(all);
+        return all.size();
+    });
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace
