@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+
+#include "engine/log/Log.h"
+#include "net/MessageBatcher.h"
+#include "net/MessageKind.h"
+#include "tests/net/NetTestComponents.h"
+
+using namespace nettest;
+using testsupport::NetWorld;
+
+namespace {
+
+// Wraps a transport: records every payload that arrives and lets the test slip in its own events.
+class TapTransport : public net::Transport {
+public:
+    explicit TapTransport(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+    std::vector<net::TransportEvent> received;  // Data events, as they arrived
+    void Inject(net::TransportEvent event) { injected_.push_back(std::move(event)); }
+
+    bool StartServer() override { return inner_->StartServer(); }
+    bool StartClient() override { return inner_->StartClient(); }
+    void Send(net::ConnectionId c, net::Channel ch, std::span<const uint8_t> p) override {
+        inner_->Send(c, ch, p);
+    }
+    void Flush() override { inner_->Flush(); }
+    bool Poll(net::TransportEvent& out) override {
+        if (!injected_.empty()) {
+            out = std::move(injected_.front());
+            injected_.pop_front();
+            return true;
+        }
+        if (!inner_->Poll(out)) return false;
+        if (out.type == net::TransportEventType::Data) received.push_back(out);
+        return true;
+    }
+    void DisconnectRemote(net::ConnectionId c) override { inner_->DisconnectRemote(c); }
+    void Shutdown() override { inner_->Shutdown(); }
+    net::ConnectionId ServerConnectionId() const override { return inner_->ServerConnectionId(); }
+    void SetSettings(const net::TransportSettings& s) override { inner_->SetSettings(s); }
+    double Now() const override { return inner_->Now(); }
+
+private:
+    std::unique_ptr<net::Transport> inner_;
+    std::deque<net::TransportEvent> injected_;
+};
+
+TapTransport* Tap(NetWorld& world, size_t i) {
+    const std::string name = i == 0 ? "host" : world.app(i).name();
+    auto tap = std::make_unique<TapTransport>(
+        std::make_unique<net::MemoryTransport>(world.network(), "host", name, &world.app(i).log()));
+    TapTransport* raw = tap.get();
+    world.manager(i).SetTransport(std::move(tap));
+    return raw;
+}
+
+// Damaged copies of a real payload: cut short, bytes flipped, bytes replaced, bytes inserted, and
+// single messages re-framed with a damaged body (so the dispatcher, not just the framing, sees them).
+std::vector<uint8_t> Mutate(const std::vector<uint8_t>& original, std::mt19937& random) {
+    std::vector<uint8_t> p = original;
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto at = [&](size_t size) {
+        return std::uniform_int_distribution<size_t>(0, size ? size - 1 : 0)(random);
+    };
+    switch (random() % 6) {
+        case 0:
+            p.resize(at(p.size() + 1));
+            break;
+        case 1:
+            if (!p.empty()) p[at(p.size())] ^= uint8_t(1u << (random() % 8));
+            break;
+        case 2:
+            for (int n = 0; n < 4 && !p.empty(); ++n) p[at(p.size())] = uint8_t(byte(random));
+            break;
+        case 3:
+            p.insert(p.begin() + ptrdiff_t(at(p.size() + 1)), uint8_t(byte(random)));
+            break;
+        case 4: {
+            p.resize(size_t(random() % 64));
+            for (auto& b : p) b = uint8_t(byte(random));
+            break;
+        }
+        default: {
+            // Take one message out, damage its body, frame it again properly.
+            net::MessageFrameReader frames(original);
+            uint8_t kind = 0;
+            std::span<const uint8_t> body;
+            std::vector<std::pair<uint8_t, std::vector<uint8_t>>> messages;
+            while (frames.Next(kind, body))
+                messages.emplace_back(kind, std::vector<uint8_t>(body.begin(), body.end()));
+            if (messages.empty()) break;
+            auto& [k, b] = messages[at(messages.size())];
+            if (!b.empty() && random() % 2) b.resize(at(b.size()));
+            if (!b.empty()) b[at(b.size())] ^= uint8_t(1 + random() % 255);
+            net::Writer w;
+            w.WriteVarUInt(b.size() + 1);
+            w.WriteByte(random() % 8 == 0 ? uint8_t(random() % 32) : k);
+            w.WriteBytes(b);
+            p.assign(w.Data().begin(), w.Data().end());
+            break;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(ProtocolFuzzTests, DamagedMessagesAreDroppedWithoutHarmOnBothSides) {
+    NetWorld world(Options(1));
+    TapTransport* hostTap = Tap(world, 0);
+    TapTransport* clientTap = Tap(world, 1);
+    world.LoadSceneEverywhere("Arena");
+    ASSERT_TRUE(world.ConnectAll());
+    // Real traffic of every kind to damage: spawns, values, lists, calls, scene load, clock.
+    TestPlayer* p = SpawnPlayer(world, 1, "P1");
+    const net::ObjectId id = p->NetworkObjectId();
+    world.StepFrames(2);
+    world.In(0, [&] {
+        p->score.SetValue(3);
+        p->items.Add(1);
+        p->items.Set(0, 2);
+        p->EveryoneRpc(4);
+        p->SpecifiedRpc(5, net::RpcParams::To(1));
+        Find<TestBoard>(world, 0, "Board")->names.Add("x");
+    });
+    world.In(1, [&] {
+        TestPlayer* copy = ById<TestPlayer>(world, 1, id);
+        copy->speed.SetValue(2);
+        copy->EveryoneRpc(6);
+        copy->NotMeRpc(7);
+        Find<TestBoard>(world, 1, "Board")->ReportRpc("hello");
+    });
+    world.StepFrames(30);
+    ASSERT_FALSE(hostTap->received.empty());
+    ASSERT_FALSE(clientTap->received.empty());
+    const auto toHost = hostTap->received;
+    const auto toClient = clientTap->received;
+
+    engine::LogCapture hostLog(world.host().log());
+    engine::LogCapture clientLog(world.app(1).log());
+    std::mt19937 random(12345);
+    for (int round = 0; round < 150; ++round) {
+        for (int n = 0; n < 20; ++n) {
+            const auto& h = toHost[random() % toHost.size()];
+            hostTap->Inject(
+                {net::TransportEventType::Data, h.connection, h.channel, Mutate(h.payload, random)});
+            const auto& c = toClient[random() % toClient.size()];
+            clientTap->Inject(
+                {net::TransportEventType::Data, c.connection, c.channel, Mutate(c.payload, random)});
+        }
+        world.Step();
+        if (!world.manager(1).IsListening()) break;  // a damaged message may have named a scene it lacks
+    }
+    // Nothing crashed, and the damage was noticed and reported rather than trusted.
+    EXPECT_TRUE(world.manager(0).IsListening());
+    EXPECT_GT(hostLog.Count(engine::LogLevel::Warning), 0u);
+    EXPECT_GT(clientLog.Count(engine::LogLevel::Warning), 0u);
+}
+
+TEST(ProtocolFuzzTests, FramesAreWalkedWithinTheirPayload) {
+    // A length that runs past the end stops the walk; the messages before it are still read.
+    net::MessageBatcher batcher;
+    struct Sink : net::Transport {
+        std::vector<std::vector<uint8_t>> sent;
+        bool StartServer() override { return true; }
+        bool StartClient() override { return true; }
+        void Send(net::ConnectionId, net::Channel, std::span<const uint8_t> p) override {
+            sent.emplace_back(p.begin(), p.end());
+        }
+        void Flush() override {}
+        bool Poll(net::TransportEvent&) override { return false; }
+        void DisconnectRemote(net::ConnectionId) override {}
+        void Shutdown() override {}
+        net::ConnectionId ServerConnectionId() const override { return 1; }
+        void SetSettings(const net::TransportSettings&) override {}
+        double Now() const override { return 0; }
+    } sink;
+    const uint8_t a[] = {1, 2, 3};
+    ASSERT_TRUE(batcher.Append(1, net::Channel::Reliable, net::MessageKind::RemoteCall, a));
+    ASSERT_TRUE(batcher.Append(1, net::Channel::Reliable, net::MessageKind::Spawn, {}));
+    batcher.Flush(sink);
+    ASSERT_EQ(sink.sent.size(), 1u);
+    std::vector<uint8_t> payload = sink.sent[0];
+    payload.push_back(0x7f);  // a frame that claims 127 bytes
+    payload.push_back(9);
+    net::MessageFrameReader frames(payload);
+    uint8_t kind = 0;
+    std::span<const uint8_t> body;
+    ASSERT_TRUE(frames.Next(kind, body));
+    EXPECT_EQ(kind, uint8_t(net::MessageKind::RemoteCall));
+    EXPECT_EQ(body.size(), 3u);
+    ASSERT_TRUE(frames.Next(kind, body));
+    EXPECT_EQ(kind, uint8_t(net::MessageKind::Spawn));
+    EXPECT_TRUE(body.empty());
+    EXPECT_FALSE(frames.Next(kind, body));
+    EXPECT_TRUE(frames.Failed());
+
+    // A message larger than the payload limit is refused; a batch splits at message boundaries.
+    batcher.SetMaxPayload(8);
+    const uint8_t big[16] = {};
+    EXPECT_FALSE(batcher.Append(1, net::Channel::Reliable, net::MessageKind::RemoteCall, big));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(batcher.Append(1, net::Channel::Reliable, net::MessageKind::RemoteCall, a));
+    sink.sent.clear();
+    batcher.Flush(sink);
+    EXPECT_EQ(sink.sent.size(), 3u);  // 5-byte frames: two do not fit in 8
+}
