@@ -434,19 +434,21 @@ void PhysicsWorld::BuildBody(Rigidbody& body) {
         collider.ShapePose(position, rotation);
         return toObject * ToBt(position, rotation);
     };
-    if (body.colliders_.size() == 1) {
+    if (body.colliders_.empty()) {
+        // A body without colliders still moves (and can be jointed), touching nothing.
+        body.ownShape_ = std::make_unique<btEmptyShape>();
+        shape = body.ownShape_.get();
+        inertia = btVector3(1, 1, 1) * (mass * 0.1f);
+    } else if (body.colliders_.size() == 1) {
         Collider& only = *body.colliders_[0];
         com = childPose(only);
         shape = only.shape_.get();
         if (!kinematic) shape->calculateLocalInertia(mass, inertia);
     } else {
-        body.compound_ = std::make_unique<btCompoundShape>(true, int(body.colliders_.size()));
+        auto compound = std::make_unique<btCompoundShape>(true, int(body.colliders_.size()));
         for (Collider* collider : body.colliders_)
-            body.compound_->addChildShape(childPose(*collider), collider->shape_.get());
-        shape = body.compound_.get();
-        if (body.colliders_.empty()) {
-            inertia = btVector3(1, 1, 1) * (mass * 0.1f);
-        } else if (!kinematic) {
+            compound->addChildShape(childPose(*collider), collider->shape_.get());
+        if (!kinematic) {
             // Spread the mass by volume, then put the body's frame on the principal axes.
             std::vector<btScalar> masses;
             float volume = 0;
@@ -457,14 +459,15 @@ void PhysicsWorld::BuildBody(Rigidbody& body) {
                 masses.push_back(mass * share);
             }
             btTransform principal;
-            body.compound_->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+            compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
             const btTransform toPrincipal = principal.inverse();
-            for (int i = 0; i < body.compound_->getNumChildShapes(); ++i)
-                body.compound_->updateChildTransform(i, toPrincipal * body.compound_->getChildTransform(i),
-                                                     false);
-            body.compound_->recalculateLocalAabb();
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                compound->updateChildTransform(i, toPrincipal * compound->getChildTransform(i), false);
+            compound->recalculateLocalAabb();
             com = principal;
         }
+        shape = compound.get();
+        body.ownShape_ = std::move(compound);
     }
     body.comPosition_ = FromBt(com.getOrigin());
     body.comRotation_ = FromBt(com.getRotation());
@@ -519,7 +522,7 @@ void PhysicsWorld::DestroyBody(Rigidbody& body) {
     }
     world_->removeRigidBody(body.body_.get());
     body.body_.reset();
-    body.compound_.reset();
+    body.ownShape_.reset();
     std::erase(bodies_, &body);
 }
 

@@ -153,6 +153,8 @@ private:
     std::unique_ptr<ContactTracker> contacts_;
     std::unique_ptr<PhysicsQueries> queries_;
 
+    // Non-owning lists of the App's physics components: each component takes itself out (Detach) in
+    // its destructor, and the world cuts the rest loose in its own.
     std::vector<Collider*> colliderQueue_;
     std::vector<Rigidbody*> bodyQueue_;
     bool jointsChanged_ = false;

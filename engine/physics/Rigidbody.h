@@ -9,7 +9,7 @@
 #include "engine/physics/PhysicsObjectTag.h"
 #include "engine/physics/PhysicsTypes.h"
 
-class btCompoundShape;
+class btCollisionShape;
 class btRigidBody;
 
 namespace engine {
@@ -90,7 +90,8 @@ private:
     // The App's physics system, set when first enabled. Systems outlive every scene object.
     PhysicsWorld* world_ = nullptr;
     std::unique_ptr<btRigidBody> body_;
-    std::unique_ptr<btCompoundShape> compound_;
+    // The shape when it is not a single collider's: a compound of the colliders, or empty.
+    std::unique_ptr<btCollisionShape> ownShape_;
     std::vector<Collider*> colliders_;  // attached solids, in the order of the shape's children
     PhysicsObjectTag tag_;
     // Pose of the centre of mass (the Bullet body's frame) in the object's frame.

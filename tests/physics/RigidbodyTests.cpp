@@ -76,11 +76,15 @@ TEST_F(Bodies, KinematicGravityAndConstraintSwitches) {
     Rigidbody& rail = Ball("rail", {6, 5, 0});
     rail.SetConstraints(RigidbodyConstraints::FreezePositionY | RigidbodyConstraints::FreezeRotation);
     Rigidbody& falling = Ball("falling", {9, 5, 0});
+    GameObject& bareObject = app.CreateGameObject("bare");  // a body without colliders
+    bareObject.transform().SetPosition({12, 5, 0});
+    bareObject.AddComponent<Rigidbody>();
     Step(25);
     EXPECT_NEAR(kinematic.transform().position().y, 5, 1e-5f);
     EXPECT_NEAR(floating.transform().position().y, 5, 1e-5f);
     EXPECT_NEAR(rail.transform().position().y, 5, 1e-5f);
     EXPECT_NEAR(falling.transform().position().y, 5 - 0.5f * 9.81f * 0.25f, 0.1f);
+    EXPECT_NEAR(bareObject.transform().position().y, falling.transform().position().y, 1e-4f);
     // Forces do not move a kinematic body.
     kinematic.AddForce({0, 100, 0}, ForceMode::VelocityChange);
     rail.AddForceAtPosition({0, 0, 10}, rail.position() + Vector3(0.5f, 0, 0), ForceMode::Impulse);
