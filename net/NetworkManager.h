@@ -129,6 +129,9 @@ public:
     NetworkSceneManager& SceneManager() { return *sceneManager_; }
     SpawnManager& Spawning() { return *spawnManager_; }
     RpcDispatcher& Calls() { return *rpcDispatcher_; }
+    // Bytes and payloads handed to the transport since the manager was created (diagnostics).
+    uint64_t bytesSent() const { return batcher_.bytesFlushed(); }
+    uint64_t payloadsSent() const { return batcher_.payloadsFlushed(); }
     // The player object spawned for a client, or null.
     NetworkObject* GetPlayerObject(ClientId clientId) const;
 
