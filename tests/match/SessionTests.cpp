@@ -2,6 +2,7 @@
 // moderation, eliminations, the end-of-round choice and every way out to "Menu".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,33 @@ TEST(Session, TheRoundEndChoosesTheNextSceneForEveryone) {
             EXPECT_EQ(MatchWorld::Manager(world.host())->qualifiedRounds, c.round);
         }
     }
+}
+
+TEST(Session, SceneLoadsAreTrackedForEveryClient) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1", "c2"}) world.AddPeer(name);
+    world.StartSession(2);
+    std::vector<std::vector<uint64_t>> loaded(3);
+    for (size_t i = 0; i < 3; ++i)
+        MatchWorld::Manager(world.peer(i))->onSceneLoadedForClient.Add([&loaded, i](uint64_t id) {
+            loaded[i].push_back(id);
+        });
+    In(world.host(), [] {
+        NetworkGameManager* game = NetworkGameManager::Instance().Get();
+        game->isGameStarted = game->isAllPlayersSpawned = game->allClientsLoadedScene = true;
+        game->LoadScene(content::kMapScene);
+        EXPECT_FALSE(game->isGameStarted || game->isAllPlayersSpawned || game->allClientsLoadedScene);
+    });
+    ASSERT_TRUE(world.StepUntil([&] {
+        for (engine::App* app : world.peers)
+            if (!MatchWorld::Manager(*app)->allClientsLoadedScene) return false;
+        return true;
+    }));
+    std::sort(loaded[0].begin(), loaded[0].end());
+    EXPECT_EQ(loaded[0], (std::vector<uint64_t>{0, 1, 2}));
+    EXPECT_TRUE(loaded[1].empty());
+    EXPECT_TRUE(loaded[2].empty());
+    for (engine::App* app : world.peers) EXPECT_EQ(MatchWorld::Scene(*app), content::kMapScene);
 }
 
 }  // namespace

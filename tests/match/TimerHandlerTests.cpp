@@ -1,12 +1,14 @@
 // The shared countdown across peers on the stepped clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/log/Log.h"
 #include "engine/ui/Text.h"
 #include "game/match/TimerHandler.h"
 #include "tests/match/MatchWorld.h"
@@ -53,39 +55,90 @@ struct TimerSpy {
     }
 };
 
-TEST(SharedCountdown, ElevenSecondsEndNineToTenSecondsAfterTheCallOnEveryPeer) {
-    MatchWorld world;
-    world.AddPeer("host");
-    engine::App& client = world.AddPeer("c1");
-    // The client's own clock runs 3.7 s ahead of the host's, and its link has latency both ways.
-    for (int i = 0; i < 185; ++i) client.Step(MatchWorld::kFrame);
-    world.network.SetLink("host", "c1", {0.06});
-    world.network.SetLink("c1", "host", {0.06});
-    world.StartSession(1);
-    world.StepFor(2.0f);  // let the client's estimate of the server clock settle
+// A countdown of D seconds ends more than D - 2 and at most D - 1 seconds after the host's call, on
+// the host and on a client whose clock is offset and whose link has latency.
+TEST(SharedCountdown, TimingOnHostAndClient) {
+    struct Case {
+        int duration;
+        double stampFraction;    // of the host's server time at the call
+        const char* firstLabel;  // on the host
+        std::vector<int> ticks;
+    };
+    const std::vector<Case> cases = {
+        {11, 0.4, "00:10", {3, 2, 1, 0}},
+        {11, 0.0, "00:11", {3, 2, 1, 0}},  // a whole-second stamp first shows the full duration
+        {3, 0.5, "00:02", {1, 0}},         // first shows 2, which never ticks
+    };
+    for (const Case& c : cases) {
+        MatchWorld world;
+        world.AddPeer("host");
+        engine::App& client = world.AddPeer("c1");
+        // The client's own clock runs 3.7 s ahead of the host's, and its link has latency both ways.
+        for (int i = 0; i < 185; ++i) client.Step(MatchWorld::kFrame);
+        world.network.SetLink("host", "c1", {0.06});
+        world.network.SetLink("c1", "host", {0.06});
+        world.StartSession(1);
+        world.StepFor(2.0f);  // let the client's estimate of the server clock settle
+        net::NetworkManager* hostNet = MatchWorld::Net(world.host());
+        ASSERT_TRUE(world.StepUntil([&] {
+            const double t = hostNet->ServerTime();
+            const double off = std::abs(t - std::floor(t) - c.stampFraction);
+            return std::min(off, 1 - off) < 0.005;
+        }));
 
-    std::vector<TimerSpy> spies(2);
-    spies[0].Attach(world.host());
-    spies[1].Attach(client);
-    const double callHost = world.host().time().realtimeSinceStartup;
-    const double callClient = client.time().realtimeSinceStartup;
-    In(world.host(), [] { TimerHandler::Instance()->StartTimer(11, false, false, true); });
-    ASSERT_TRUE(world.StepUntil([&] { return spies[0].overAt >= 0 && spies[1].overAt >= 0; }));
+        std::vector<TimerSpy> spies(2);
+        spies[0].Attach(world.host());
+        spies[1].Attach(client);
+        engine::Text& label = world.host().CreateGameObject("label").AddComponent<engine::Text>();
+        TimerHandler* hostTimer = Timer(world.host());
+        hostTimer->timerTexts.push_back(engine::Ref<engine::Text>(label));
+        std::string firstLabel;
+        hostTimer->onTick.Add([&] {
+            if (firstLabel.empty()) firstLabel = label.text;
+        });
+        const double callHost = world.host().time().realtimeSinceStartup;
+        const double callClient = client.time().realtimeSinceStartup;
+        In(world.host(), [&] { TimerHandler::Instance()->StartTimer(c.duration, false, false, true); });
+        ASSERT_TRUE(world.StepUntil([&] { return spies[0].overAt >= 0 && spies[1].overAt >= 0; }));
 
-    const double hostElapsed = spies[0].overAt - callHost;
-    const double clientElapsed = spies[1].overAt - callClient;
-    EXPECT_GT(hostElapsed, 9.0 - 0.021);
-    EXPECT_LE(hostElapsed, 10.0 + 0.021);
-    EXPECT_GT(clientElapsed, 9.0 - 0.1);
-    EXPECT_LE(clientElapsed, 10.0 + 0.1);
-    for (TimerSpy& spy : spies) {
-        EXPECT_EQ(spy.events, (std::vector<std::string>{"start", "over (still started)"})) << spy.app->name();
-        EXPECT_EQ(spy.tickValues, (std::vector<int>{3, 2, 1, 0})) << spy.app->name();
-        EXPECT_EQ(spy.tickPitches, (std::vector<float>{1, 1, 1, 1.5f})) << spy.app->name();
-        TimerHandler* timer = Timer(*spy.app);
-        EXPECT_FALSE(timer->isTimerStarted);
-        EXPECT_EQ(timer->remainingTime, 0);
+        const double d = c.duration;
+        const double hostElapsed = spies[0].overAt - callHost;
+        const double clientElapsed = spies[1].overAt - callClient;
+        EXPECT_GT(hostElapsed, d - 2) << c.duration;
+        EXPECT_LE(hostElapsed, d - 1 + MatchWorld::kFrame + 1e-6) << c.duration;
+        EXPECT_GT(clientElapsed, d - 2 - 0.1) << c.duration;
+        EXPECT_LE(clientElapsed, d - 1 + 0.1) << c.duration;
+        EXPECT_EQ(firstLabel, c.firstLabel) << c.duration;
+        for (TimerSpy& spy : spies) {
+            EXPECT_EQ(spy.events, (std::vector<std::string>{"start", "over (still started)"}))
+                << spy.app->name();
+            EXPECT_EQ(spy.tickValues, c.ticks) << spy.app->name() << " " << c.duration;
+            EXPECT_EQ(spy.tickPitches.back(), 1.5f) << spy.app->name();
+            TimerHandler* timer = Timer(*spy.app);
+            EXPECT_FALSE(timer->isTimerStarted);
+            EXPECT_EQ(timer->remainingTime, 0);
+        }
     }
+}
+
+TEST(SharedCountdown, ALateJoinersCopyIsSilentAndReachesOnlyIt) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1", "c2"}) world.AddPeer(name);
+    world.StartSession(2);
+    TimerHandler* c1 = Timer(world.peer(1));
+    TimerHandler* c2 = Timer(world.peer(2));
+    engine::AudioSource& sound = world.peer(2).CreateGameObject("sound").AddComponent<engine::AudioSource>();
+    sound.playOnAwake = false;
+    sound.clip = std::make_shared<engine::AudioClip>("countdown", 30);
+    c2->audioSource = engine::Ref<engine::AudioSource>(sound);
+    In(world.host(),
+       [] { TimerHandler::Instance()->StartTimerForSpecifiedPlayer(20, net::RpcParams::To(2)); });
+    EXPECT_TRUE(Timer(world.host())->isTimerStarted);
+    ASSERT_TRUE(world.StepUntil([&] { return c2->isTimerStarted; }));
+    world.StepFor(0.5f);
+    EXPECT_FALSE(c1->isTimerStarted);
+    EXPECT_FALSE(sound.isPlaying());
+    EXPECT_GE(c2->remainingTime, 18);
 }
 
 TEST(SharedCountdown, HostRulesRestartsAndInterrupts) {
@@ -100,8 +153,10 @@ TEST(SharedCountdown, HostRulesRestartsAndInterrupts) {
     TimerHandler* clientTimer = Timer(world.peer(1));
 
     // Clients cannot start or stop it; the host cannot start a second one while one runs.
+    engine::LogCapture clientLog(world.peer(1).log());
     In(world.peer(1), [&] { clientTimer->StartTimer(5, false, false, false); });
     In(world.peer(1), [&] { clientTimer->StartTimerRpc(0, 5, false, false, false); });
+    EXPECT_TRUE(clientLog.Contains(engine::LogLevel::Warning, "StartTimerRpc"));
     world.StepFor(0.3f);
     EXPECT_TRUE(spies[0].events.empty());
     EXPECT_TRUE(spies[1].events.empty());
