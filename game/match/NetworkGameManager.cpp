@@ -376,7 +376,7 @@ engine::Task<void> NetworkGameManager::SendLobbyHeartbeat(std::string lobbyId) {
         reason = e.ReasonName();
         Utils::DebugLog(std::string("Lobby heartbeat failed: ") + e.what());
     }
-    Toast::Show(reason, 2);
+    Toast::Show(reason, kNoticeSeconds);
     switch (policy.OnFailure(code)) {
         case LobbyHeartbeatPolicy::Outcome::CloseWithError:
             Utils::DebugLog("Not beated since times " + std::to_string(notBeatedCounts));

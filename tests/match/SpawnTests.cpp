@@ -9,6 +9,7 @@
 #include "engine/log/Log.h"
 #include "game/app/Utils.h"
 #include "game/match/SpawnRange.h"
+#include "game/minigames/items/Item.h"
 #include "game/player/PlayerManager.h"
 #include "net/NetworkObject.h"
 #include "tests/match/MatchWorld.h"
@@ -110,6 +111,54 @@ TEST(Spawning, AFixedRotationIsKeptAndAModeWithoutHandlerSpawnsNothing) {
         return all.size();
     });
     EXPECT_EQ(after, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ItemPass, AHitPassesAGivableItemToAVictimHoldingNothing) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1", "c2"}) {
+        engine::App& app = world.AddPeer(name);
+        app.RegisterTemplate("Test Item", [](engine::GameObject& root) {
+            root.AddComponent<net::NetworkObject>();
+            root.AddComponent<Item>().giveItemOnHittedPlayer = true;
+        });
+        MatchWorld::Net(app)->AddNetworkPrefab("Test Item");
+    }
+    world.StartSession(2);
+    engine::App& host = world.host();
+    engine::LogCapture log(host.log());
+    Item* item = In(host, [] {
+        Item& it = *engine::App::Current().Instantiate("Test Item").GetComponent<Item>();
+        it.SetHolder(1);
+        (void)it.GetNetworkObject()->SpawnWithOwnership(1, true);
+        PlayerDataHandler::Instance()->SetHoldingItem(1, &it);
+        Utils::enableDebugLogs() = true;
+        return &it;
+    });
+    world.StepFor(0.2f);
+
+    In(host, [] { NetworkGameManager::Instance()->OnHittedPlayer(0, 2); });  // the attacker holds nothing
+    EXPECT_EQ(item->holderID, 1u);
+    In(host, [&] {
+        PlayerDataHandler::Instance()->SetHoldingItem(2, item);
+        NetworkGameManager::Instance()->OnHittedPlayer(1, 2);  // the victim already holds one
+    });
+    EXPECT_TRUE(log.Contains("Player 2 is already holding item"));
+    EXPECT_EQ(item->holderID, 1u);
+    In(host, [&] {
+        PlayerDataHandler::Instance()->SetHoldingItem(2, nullptr);
+        NetworkGameManager::Instance()->OnHittedPlayer(1, 2);
+    });
+    EXPECT_EQ(item->holderID, 2u);
+    EXPECT_EQ(item->GetNetworkObject()->OwnerClientId(), 2u);
+    world.StepFor(0.2f);
+    Item* onVictim = In(world.peer(2), [] { return engine::App::Current().FindObjectOfType<Item>(); });
+    ASSERT_NE(onVictim, nullptr);
+    EXPECT_EQ(onVictim->holderIdVariable.Value(), 2u);
+    EXPECT_TRUE(onVictim->IsOwner());
 }
 
 }  // namespace
