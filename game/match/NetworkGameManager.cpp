@@ -29,6 +29,9 @@
 
 namespace {
 
+// How long a lobby-service notice stays on screen.
+constexpr float kNoticeSeconds = 2;
+
 const char* BoolText(bool v) {
     return v ? "True" : "False";
 }
