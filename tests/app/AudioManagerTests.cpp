@@ -126,6 +126,47 @@ TEST_F(AudioManagerTest, ASoundPlayedWhileItFadesOutIsHeard) {
     }
 }
 
+TEST_F(AudioManagerTest, AFadeInCutShortLeavesTheEntryVolume) {
+    // A fade-in ends at the entry volume once its source stops, and keeps rising through a forced
+    // play (which restarts the source); a stopped sound must not keep a half-faded volume.
+    enum class Cut { Stop, ForceStop, ForcePlay };
+    AudioManager& m = MakeManager("Audio", {MakeSound("music", 0.8f)});
+    engine::AudioSource& src = Source(m, "music");
+    for (Cut cut : {Cut::Stop, Cut::ForceStop, Cut::ForcePlay}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        m.Play("music");
+        StepFor(0.5f);
+        ASSERT_LT(src.volume, 0.5f);
+        if (cut == Cut::Stop) m.Stop("music", false);
+        if (cut == Cut::ForceStop) m.ForceStop("music");
+        if (cut == Cut::ForcePlay) {
+            m.ForcePlay("music");
+            StepFor(1.0f);
+            EXPECT_GT(src.volume, 0.5f) << "the fade-in goes on";
+            StepFor(0.6f);
+        } else {
+            EXPECT_FALSE(src.isPlaying());
+            m.ForcePlay("music");
+        }
+        EXPECT_TRUE(src.isPlaying());
+        EXPECT_FLOAT_EQ(src.volume, 0.8f);
+        m.ForceStop("music");
+    }
+}
+
+TEST_F(AudioManagerTest, AFadeOutShorterThanAFrameStillEndsTheStopEverythingWait) {
+    AudioManager& m = MakeManager("Audio", {MakeSound("music"), MakeSound("jingle")});
+    m.audioStoppingTime = 0.01f;
+    m.ForcePlay("music");
+    Step();
+    m.StopAllSounds();
+    Step();
+    EXPECT_FALSE(Source(m, "music").isPlaying());
+    EXPECT_FALSE(m.isStopping);
+    m.Play("jingle");
+    EXPECT_TRUE(Source(m, "jingle").isPlaying());
+}
+
 TEST_F(AudioManagerTest, NewestManagerTakesOverAndTheOldOneFadesOut) {
     std::vector<Sound> firstSounds = {MakeSound("menu_music", 1, true)};
     std::vector<Sound> secondSounds = {MakeSound("lobby_music", 1, true)};

@@ -62,13 +62,13 @@ AudioManager::Fade& AudioManager::FadeOf(size_t index) {
     return fades_.at(index);
 }
 
-uint64_t AudioManager::BeginFade(size_t index, bool fadingOut) {
+uint64_t AudioManager::BeginFade(size_t index, FadeKind next) {
     Fade& fade = FadeOf(index);
-    if (fade.fadingOut) {
+    if (fade.kind != FadeKind::None) {
         if (auto* source = sounds[index].source.Get()) source->volume = sounds[index].volume;
-        isStopping = false;
+        if (fade.kind == FadeKind::Out && next != FadeKind::Out) isStopping = false;
     }
-    fade.fadingOut = fadingOut;
+    fade.kind = next;
     return ++fade.generation;
 }
 
@@ -85,7 +85,7 @@ engine::Coroutine AudioManager::FadeIn(size_t index) {
     while (isStopping) co_await engine::NextFrame();
     Sound& s = sounds[index];
     if (!s.source) co_return;
-    const uint64_t generation = BeginFade(index, false);
+    const uint64_t generation = BeginFade(index, FadeKind::In);
     const float target = s.volume;
     s.source->volume = 0;
     s.source->Play();
@@ -99,6 +99,7 @@ engine::Coroutine AudioManager::FadeIn(size_t index) {
         co_await engine::NextFrame();
     }
     if (auto* source = s.source.Get()) source->volume = target;
+    FadeOf(index).kind = FadeKind::None;
 }
 
 void AudioManager::ForcePlay(const std::string& name) {
@@ -108,7 +109,8 @@ void AudioManager::ForcePlay(const std::string& name) {
 void AudioManager::ForcePlay(Sound& s) {
     auto* source = s.source.Get();
     if (!source) return;
-    BeginFade(IndexOf(s), false);
+    // A running fade-in keeps rising from where it is; a fade-out ends so that the sound is heard.
+    if (FadeOf(IndexOf(s)).kind == FadeKind::Out) BeginFade(IndexOf(s), FadeKind::None);
     source->Play();
 }
 
@@ -120,7 +122,7 @@ void AudioManager::Stop(const std::string& name, bool fadeStop) {
     if (fadeStop) {
         StartFadeOut(*s);
     } else {
-        BeginFade(IndexOf(*s), false);
+        BeginFade(IndexOf(*s), FadeKind::None);
         source->Stop();
     }
 }
@@ -128,19 +130,20 @@ void AudioManager::Stop(const std::string& name, bool fadeStop) {
 void AudioManager::ForceStop(const std::string& name) {
     Sound* s = Find(name);
     if (!s) return;
-    BeginFade(IndexOf(*s), false);
+    BeginFade(IndexOf(*s), FadeKind::None);
     if (auto* source = s->source.Get()) source->Stop();
 }
 
 void AudioManager::StopAllSounds() {
-    bool any = false;
-    for (Sound& s : sounds) {
-        auto* source = s.source.Get();
-        if (!source || !source->isPlaying()) continue;
-        StartFadeOut(s);
-        any = true;
-    }
-    if (any) isStopping = true;
+    auto playing = [](const Sound& s) {
+        const engine::AudioSource* source = s.source.Get();
+        return source && source->isPlaying();
+    };
+    // Marked before the fades start: a fade shorter than a frame ends within its first step, and
+    // its end must be the one that clears the mark.
+    if (std::any_of(sounds.begin(), sounds.end(), playing)) isStopping = true;
+    for (Sound& s : sounds)
+        if (playing(s)) StartFadeOut(s);
 }
 
 void AudioManager::StartFadeOut(Sound& s) {
@@ -148,7 +151,7 @@ void AudioManager::StartFadeOut(Sound& s) {
 }
 
 engine::Coroutine AudioManager::FadeOut(size_t index) {
-    const uint64_t generation = BeginFade(index, true);
+    const uint64_t generation = BeginFade(index, FadeKind::Out);
     Sound& s = sounds[index];
     float elapsed = 0;
     // The ramp starts from the entry's volume, not from where a fade-in had got to.
@@ -165,7 +168,7 @@ engine::Coroutine AudioManager::FadeOut(size_t index) {
         source->volume = s.volume;
     }
     isStopping = false;
-    FadeOf(index).fadingOut = false;
+    FadeOf(index).kind = FadeKind::None;
 }
 
 void AudioManager::PlayButtonClickSound() {

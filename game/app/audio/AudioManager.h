@@ -28,7 +28,8 @@ struct Sound {
 // crossfades between scenes. Managers survive scene loads until replaced.
 //
 // Each sound runs at most one fade at a time: playing a sound that is fading out ends that fade-out
-// (the sound is heard), and stopping a sound that is fading in ends the fade-in.
+// (the sound is heard), and stopping a sound that is fading in ends the fade-in at the entry volume.
+// A forced play of a sound that is fading in restarts it and lets the fade-in go on.
 class AudioManager : public engine::Behaviour {
 public:
     static engine::Ref<AudioManager>& Instance();
@@ -60,17 +61,19 @@ public:
     Sound* Find(const std::string& name);
 
 private:
+    enum class FadeKind { None, In, Out };
     // The fade a sound runs: a fade coroutine gives up as soon as the generation moves on.
     struct Fade {
         uint64_t generation = 0;
-        bool fadingOut = false;
+        FadeKind kind = FadeKind::None;
     };
     Fade& FadeOf(size_t index);
     size_t IndexOf(const Sound& s) const { return static_cast<size_t>(&s - sounds.data()); }
     // Supersedes the sound's running fade and returns the generation of the next one. A superseded
-    // fade-out leaves the sound at its entry volume and counts as the fade-out that ends a
-    // stop-everything wait.
-    uint64_t BeginFade(size_t index, bool fadingOut);
+    // fade leaves the sound at its entry volume (where a fade-in ends when its source stops, and
+    // where a fade-out leaves it for the next play); a fade-out superseded by a play counts as the
+    // fade-out that ends a stop-everything wait.
+    uint64_t BeginFade(size_t index, FadeKind next);
     void StartFadeOut(Sound& s);
     engine::Coroutine FadeIn(size_t index);
     engine::Coroutine FadeOut(size_t index);
