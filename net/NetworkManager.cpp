@@ -450,19 +450,19 @@ void NetworkManager::Dispatch(ConnectionId connection, Channel /*channel*/, uint
     }
     Reader reader(body);
     bool ok;
-    std::string from;
+    ClientId sender = ServerClientId;
     if (isServer_) {
         Peer* peer = FindPeerByConnection(connection);
         if (!peer || peer->state == PeerState::Dropping) return;
-        from = "client " + std::to_string(peer->clientId);
+        sender = peer->clientId;
         ok = DispatchServer(*peer, MessageKind(kind), reader, body);
     } else {
-        from = "the server";
         ok = DispatchClient(MessageKind(kind), reader, body);
     }
     if (!ok)
         log().Warning("NetworkManager: dropped a malformed " + std::string(MessageKindName(kind)) +
-                      " message from " + from);
+                      " message from " +
+                      (isServer_ ? "client " + std::to_string(sender) : std::string("the server")));
 }
 
 bool NetworkManager::DispatchServer(Peer& peer, MessageKind kind, Reader& reader,

@@ -218,3 +218,60 @@ TEST(NetworkManagerTests, StartingTwiceOrWithoutTransportFails) {
     EXPECT_FALSE(world.StartClient(1));
     EXPECT_TRUE(clientCapture.Contains("no transport"));
 }
+
+namespace {
+
+// Delegates to a real transport and lets the test add events of its own.
+class InjectingTransport : public net::Transport {
+public:
+    explicit InjectingTransport(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+    std::vector<net::TransportEvent> pending;
+    bool StartServer() override { return inner_->StartServer(); }
+    bool StartClient() override { return inner_->StartClient(); }
+    void Send(net::ConnectionId c, net::Channel ch, std::span<const uint8_t> p) override {
+        inner_->Send(c, ch, p);
+    }
+    void Flush() override { inner_->Flush(); }
+    bool Poll(net::TransportEvent& out) override {
+        if (!pending.empty()) {
+            out = std::move(pending.front());
+            pending.erase(pending.begin());
+            return true;
+        }
+        return inner_->Poll(out);
+    }
+    void DisconnectRemote(net::ConnectionId c) override { inner_->DisconnectRemote(c); }
+    void Shutdown() override { inner_->Shutdown(); }
+    net::ConnectionId ServerConnectionId() const override { return inner_->ServerConnectionId(); }
+    void SetSettings(const net::TransportSettings& s) override { inner_->SetSettings(s); }
+    double Now() const override { return inner_->Now(); }
+
+private:
+    std::unique_ptr<net::Transport> inner_;
+};
+
+}  // namespace
+
+TEST(NetworkManagerTests, ATransportFailureEndsTheSessionAfterItsNotice) {
+    NetWorld world(Options(1));
+    auto injecting = std::make_unique<InjectingTransport>(
+        std::make_unique<net::MemoryTransport>(world.network(), "host", "host", &world.host().log()));
+    InjectingTransport* transport = injecting.get();
+    world.manager(0).SetTransport(std::move(injecting));
+    world.manager(0).OnTransportFailure.Add([&] { TraceOf(world.host()).Add("transport failure"); });
+    ASSERT_TRUE(world.ConnectAll());
+    engine::LogCapture capture(world.host().log());
+
+    // A refused send names its connection: logged, and the session goes on.
+    transport->pending.push_back({net::TransportEventType::TransportFailure, 1});
+    world.Step();
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Error, "refused a message"));
+    EXPECT_TRUE(world.manager(0).IsListening());
+
+    TraceOf(world.host()).Clear();
+    transport->pending.push_back({net::TransportEventType::TransportFailure, 0});
+    world.Step();
+    EXPECT_EQ(Notices(world.host()), (Lines{"client stopped host", "server stopped host"}));
+    EXPECT_EQ(TraceOf(world.host()).lines.front(), "transport failure");
+    EXPECT_TRUE(world.StepUntil([&] { return !world.manager(1).IsListening(); }, 5));
+}
