@@ -59,8 +59,6 @@ uint64_t PlayerDataHandler::LocalClientId() const {
     return manager ? manager->LocalClientId() : 0;
 }
 
-void PlayerDataHandler::OnDestroy() {}
-
 void PlayerDataHandler::OnNetworkSpawn() {
     // A peer that joins a running session counts every player as alive and not qualified until the
     // record next changes.

@@ -84,7 +84,6 @@ public:
     void UpdatePlayerDataRpc(const PlayerData& data, net::RpcParams params = {});
 
     void Awake() override;
-    void OnDestroy() override;
     void OnNetworkSpawn() override;
 
 private:
