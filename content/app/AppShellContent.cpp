@@ -5,6 +5,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderFeature.h"
 #include "game/accounts/AuthenticationManager.h"
 #include "game/accounts/DatabaseHandler.h"
 #include "game/accounts/ServicesHandler.h"
@@ -13,6 +15,7 @@
 #include "game/app/GameConfiguration.h"
 #include "game/app/GameLoader.h"
 #include "game/app/GameManager.h"
+#include "game/app/MenuHeadController.h"
 #include "game/app/Utils.h"
 #include "game/app/ads/BannerAds.h"
 #include "game/app/audio/AudioManager.h"
@@ -29,6 +32,10 @@ namespace {
 constexpr const char* kClickClip = "button_click";
 constexpr const char* kSignInMusic = "signin_music";
 constexpr const char* kMenuMusic = "menu_music";
+constexpr const char* kBackgroundTexture = "menu_pattern";
+constexpr engine::Vector2 kBackgroundSpeed{0.02f, 0.01f};
+// The render pipeline's ambient-occlusion pass of each quality level, lowest first.
+constexpr const char* kAmbientOcclusionFeatures[] = {"SSAO Low", "SSAO Medium", "SSAO High"};
 
 // A scene's sound manager with its music (faded in at once) and the click sound.
 void AddAudioManager(engine::App& app, const std::string& musicClip) {
@@ -51,6 +58,7 @@ void AddAudioManager(engine::App& app, const std::string& musicClip) {
 
 void BuildSignIn(engine::App& app) {
     engine::GameObject& canvas = ui::Canvas(app, "SignInCanvas");
+    ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
     engine::Text& buildLabel =
         ui::Label(app, canvas, "BuildTypeText", "v" + app.application().version, {0, -500});
 
@@ -70,13 +78,36 @@ void BuildSignIn(engine::App& app) {
     auto& loader = app.CreateGameObject("GameLoader").AddComponent<GameLoader>();
     loader.loadingPanel = engine::Ref<View>(loadingPanel);
     loader.loadingText = engine::Ref<engine::Text>(loadingText);
+    for (const char* feature : kAmbientOcclusionFeatures)
+        loader.SSAO.push_back(engine::RenderFeatures::Of(app).Get(feature));
 
     app.CreateGameObject("DiscordController").AddComponent<DiscordController>();
     AddAudioManager(app, kSignInMusic);
 }
 
+// The menu's camera and the avatar's look target, which follows the pointer. The camera stands at
+// z = 0 looking along +z, so the target's world z is also its depth in front of the camera (the look
+// target takes the point under the pointer at that depth).
+void AddMenuCameraAndLookTarget(engine::App& app) {
+    engine::GameObject& cameraObject = app.CreateGameObject("Main Camera");
+    cameraObject.SetTag(engine::Camera::kMainCameraTag);
+    cameraObject.transform().SetPosition({0, 1.2f, 0});
+    auto& camera = cameraObject.AddComponent<engine::Camera>();
+
+    // The avatar faces the camera; its look target floats in front of its face.
+    engine::GameObject& avatar = app.CreateGameObject("MenuAvatar");
+    avatar.transform().SetPositionAndRotation({0, 0, 4}, engine::Quaternion::Euler(0, 180, 0));
+    engine::GameObject& headTarget = app.CreateGameObject("HeadTarget", &avatar.transform());
+    headTarget.transform().SetLocalPosition({0, 1.6f, 2});
+    auto& head = avatar.AddComponent<MenuHeadController>();
+    head.headTarget = engine::Ref<engine::GameObject>(headTarget);
+    head.cam = engine::Ref<engine::Camera>(camera);
+}
+
 void BuildMenu(engine::App& app) {
+    AddMenuCameraAndLookTarget(app);
     engine::GameObject& canvas = ui::Canvas(app, "MenuCanvas");
+    ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
 
     View& mainMenu = ui::Panel(app, canvas, "MainMenu", View::Animations::NONE, false, true);
     engine::GameObject& menuContent = ui::Content(mainMenu);
@@ -152,6 +183,7 @@ void RegisterAppShellContent(engine::App& app) {
     clips.Add(kClickClip, 0.2f);
     clips.Add(kSignInMusic, 90);
     clips.Add(kMenuMusic, 120);
+    for (const char* feature : kAmbientOcclusionFeatures) engine::RenderFeatures::Of(app).Get(feature);
     app.sceneManager().RegisterScene(Utils::SIGNIN_SCENE, BuildSignIn);
     app.sceneManager().RegisterScene(Utils::MENU_SCENE, BuildMenu);
 }

@@ -7,8 +7,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/app/ui/BackgroundScroller.h"
 #include "game/app/ui/View.h"
 
 // Small builders for the app shell's scenes: canvases, panels, labels and buttons.
@@ -53,6 +55,22 @@ inline View& Panel(engine::App& app, engine::GameObject& parent, const std::stri
     Element(app, panel, "Content", {600, 400});
     if (!open) panel.SetActive(false);
     return view;
+}
+
+// A repeating picture stretched over the whole parent that scrolls at `speed` texture sizes per
+// second. Build it as the canvas's first child so that everything else draws over it.
+inline BackgroundScroller& ScrollingBackground(engine::App& app, engine::GameObject& parent,
+                                               const std::string& texture, engine::Vector2 speed) {
+    engine::GameObject& background = app.CreateGameObject("Background", &parent.transform());
+    auto& rect = background.AddComponent<engine::RectTransform>();
+    rect.SetAnchorMin({0, 0});
+    rect.SetAnchorMax({1, 1});
+    rect.SetSizeDelta({0, 0});
+    background.AddComponent<engine::RawImage>().texture = texture;
+    auto& scroller = background.AddComponent<BackgroundScroller>();
+    scroller.x = speed.x;
+    scroller.y = speed.y;
+    return scroller;
 }
 
 inline engine::GameObject& Content(View& view) {

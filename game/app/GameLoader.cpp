@@ -14,6 +14,8 @@ engine::Ref<GameLoader>& GameLoader::Instance() {
 
 void GameLoader::Awake() {
     RegisterFirstInstance(*this);
+    for (const auto& feature : SSAO)
+        if (feature) feature->SetActive(false);
 }
 
 void GameLoader::Start() {
