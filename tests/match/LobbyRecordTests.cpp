@@ -174,4 +174,36 @@ TEST(LobbyRecord, AHeartbeatForAVanishedLobbyEndsTheSessionWithoutLobbyClosed) {
     EXPECT_EQ(MatchWorld::Error(world.peer(1)).errorTitle, "CONNECTION LOST");
 }
 
+TEST(LobbyRecord, AFailedStatusUpdateIsTriedOnceMore) {
+    LobbySession session(1);
+    MatchWorld& world = session.world;
+    engine::LogCapture log(world.host().log());
+    In(world.host(), [&] {
+        Utils::enableDebugLogs() = true;
+        AwaitVoid(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id));
+        NetworkGameManager::Instance()->ChangeLobbyStartStatus(true);
+    });
+    ASSERT_TRUE(
+        matchtest::StepUntilDone(world, [&] { return log.Contains("Second Try Failed! LobbyNotFound"); }));
+    EXPECT_TRUE(log.Contains("First Try Failed! LobbyNotFound"));
+    world.StepFor(0.3f);
+    EXPECT_FALSE(log.Contains("Third"));
+    EXPECT_FALSE(log.Contains("Updated Lobby Start Status"));
+}
+
+TEST(LobbyRecord, WithoutALobbyTheHostChangesNothing) {
+    MatchWorld world;
+    world.AddPeer("host");
+    world.StartSession(0);
+    engine::LogCapture log(world.host().log());
+    In(world.host(), [] {
+        Utils::enableDebugLogs() = true;
+        NetworkGameManager::Instance()->ChangeLobbyStartStatus(true);
+        NetworkGameManager::Instance()->RemovePlayerFromLobby("anyone");
+    });
+    world.StepFor(0.2f);
+    EXPECT_TRUE(log.Contains("Didnt updated lobby status! Lobby id  Is host: True"));
+    EXPECT_FALSE(log.Contains("lobby."));
+}
+
 }  // namespace
