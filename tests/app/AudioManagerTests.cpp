@@ -82,6 +82,13 @@ TEST_F(AudioManagerTest, StopFadesOutFromTheEntryVolumeOrStopsAtOnce) {
     m.Stop("unknown", true);
     m.ForceStop("a");
     EXPECT_FALSE(a.isPlaying());
+
+    // A record that is not one of the manager's entries has no fade state to use: it is ignored.
+    Sound copy = *m.Find("a");
+    m.PlaySound(copy);
+    m.ForcePlay(copy);
+    Step();
+    EXPECT_FALSE(a.isPlaying());
 }
 
 TEST_F(AudioManagerTest, StopAllHoldsBackFadeInsButNotForcedPlays) {

@@ -1,6 +1,7 @@
 #include "game/app/audio/AudioManager.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -76,8 +77,14 @@ void AudioManager::Play(const std::string& name) {
     if (Sound* s = Find(name)) PlaySound(*s);
 }
 
+bool AudioManager::IsEntry(const Sound& s) const {
+    // The fades are kept by position in the list, so a record from elsewhere has none.
+    std::less<const Sound*> before;
+    return !sounds.empty() && !before(&s, sounds.data()) && before(&s, sounds.data() + sounds.size());
+}
+
 void AudioManager::PlaySound(Sound& s) {
-    if (!s.source) return;
+    if (!IsEntry(s) || !s.source) return;
     StartCoroutine(FadeIn(IndexOf(s)));
 }
 
@@ -108,7 +115,7 @@ void AudioManager::ForcePlay(const std::string& name) {
 
 void AudioManager::ForcePlay(Sound& s) {
     auto* source = s.source.Get();
-    if (!source) return;
+    if (!IsEntry(s) || !source) return;
     // A running fade-in keeps rising from where it is; a fade-out ends so that the sound is heard.
     if (FadeOf(IndexOf(s)).kind == FadeKind::Out) BeginFade(IndexOf(s), FadeKind::None);
     source->Play();

@@ -46,10 +46,11 @@ public:
 
     // Fades the named sound in from its beginning (after a running stop-everything fade).
     void Play(const std::string& name);
+    // `s` is an entry of `sounds`; any other record (a copy, another manager's entry) is ignored.
     void PlaySound(Sound& s);
     // Plays the named sound at once at its volume: no fade, no wait.
     void ForcePlay(const std::string& name);
-    void ForcePlay(Sound& s);
+    void ForcePlay(Sound& s);  // `s` as for PlaySound
     // If the named sound plays: fades it out when fadeStop, else stops it at once.
     void Stop(const std::string& name, bool fadeStop);
     void ForceStop(const std::string& name);
@@ -69,6 +70,7 @@ private:
     };
     Fade& FadeOf(size_t index);
     size_t IndexOf(const Sound& s) const { return static_cast<size_t>(&s - sounds.data()); }
+    bool IsEntry(const Sound& s) const;
     // Supersedes the sound's running fade and returns the generation of the next one. A superseded
     // fade leaves the sound at its entry volume (where a fade-in ends when its source stops, and
     // where a fade-out leaves it for the next play); a fade-out superseded by a play counts as the
