@@ -130,6 +130,22 @@ TEST_F(ViewTest, ShowDuringCloseIsIgnoredAndTheCloseCompletes) {
     EXPECT_EQ(spy.onOpen, 1);
 }
 
+TEST_F(ViewTest, HideDuringOpenLetsBothAnimationsComplete) {
+    View& view = MakeView("Panel", Anim::SLIDE_HORIZONTAL);
+    ViewSpy spy(view);
+    Step();
+    view.Show();
+    StepFor(0.2f);
+    view.Hide();
+    StepFor(0.35f);
+    EXPECT_EQ(spy.onOpen, 1) << "the open tween still runs its completion";
+    EXPECT_EQ(spy.onClose, 0);
+    EXPECT_TRUE(view.gameObject().activeSelf());
+    StepFor(0.2f);
+    EXPECT_EQ(spy.onClose, 1);
+    EXPECT_FALSE(view.gameObject().activeSelf());
+}
+
 TEST_F(ViewTest, TimedShowOnAnOpenViewStillHidesIt) {
     View& view = MakeView("Panel", Anim::FADE_ONLY);
     ViewSpy spy(view);
