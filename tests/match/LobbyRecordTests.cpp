@@ -206,4 +206,22 @@ TEST(LobbyRecord, WithoutALobbyTheHostChangesNothing) {
     EXPECT_FALSE(log.Contains("lobby."));
 }
 
+TEST(LobbyRecord, ThreeHeartbeatFailuresInARowCloseTheLobby) {
+    LobbySession session(1);
+    MatchWorld& world = session.world;
+    engine::App& member = world.peer(1);
+    // Only the record's host may keep it alive: every heartbeat of a mere member fails (Forbidden),
+    // a code that alone does not end the session.
+    In(member, [&] { NetworkGameManager::Instance()->StartHeartBeatLobby(session.lobby.id, 1.0f); });
+    NetworkGameManager* game = MatchWorld::Manager(member);
+    ASSERT_TRUE(matchtest::StepUntilDone(world, [&] { return game->notBeatedCounts == 2; }));
+    EXPECT_EQ(MatchWorld::Scene(member), content::kLobbyScene);
+    EXPECT_FALSE(MatchWorld::Error(member).showError);
+    EXPECT_EQ(In(member, [] { return Toast::currentText(); }), "Forbidden");
+    ASSERT_TRUE(matchtest::StepUntilDone(world, [&] { return MatchWorld::Scene(member) == "Menu"; }));
+    EXPECT_EQ(MatchWorld::Error(member).errorTitle, "LOBBY CLOSED");
+    EXPECT_EQ(MatchWorld::Error(member).errorDescription,
+              "The lobby you created has closed! Reason: Forbidden");
+}
+
 }  // namespace
