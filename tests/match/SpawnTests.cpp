@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/log/Log.h"
 #include "game/app/Utils.h"
+#include "game/match/DataManager.h"
 #include "game/match/SpawnRange.h"
 #include "game/minigames/items/Item.h"
 #include "game/player/PlayerManager.h"
@@ -159,6 +160,38 @@ TEST(ItemPass, AHitPassesAGivableItemToAVictimHoldingNothing) {
     ASSERT_NE(onVictim, nullptr);
     EXPECT_EQ(onVictim->holderIdVariable.Value(), 2u);
     EXPECT_TRUE(onVictim->IsOwner());
+}
+
+TEST(DataManager, TheHostDressesAnAvatarOnEveryPeer) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1"}) world.AddPeer(name);
+    world.StartSession(1);
+    // An avatar nobody owns, as the winner scene shows.
+    net::NetworkObject* avatar = In(world.host(), [] {
+        return NetworkGameManager::Instance()->SpawnClient(0, engine::Vector3(0, 1, 0), {}, false, false);
+    });
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_FALSE(avatar->IsPlayerObject());
+    world.StepFor(0.2f);
+    auto avatarOn = [](engine::App& app) {
+        return In(app, [] {
+            std::vector<DataManager*> all;
+            engine::App::Current().FindObjectsOfType(all);
+            return all.size() == 1 ? all[0] : nullptr;
+        });
+    };
+    DataManager* onClient = avatarOn(world.peer(1));
+    ASSERT_NE(onClient, nullptr);
+    engine::LogCapture clientLog(world.peer(1).log());
+    PlayerData forged;
+    forged.playerName = "Forged";
+    In(world.peer(1), [&] { onClient->CopyPlayerDataRpc(forged); });  // only the host may dress it
+    PlayerData winner = MatchWorld::Roster(world.host())->GetPlayerData(1);
+    In(world.host(), [&] { avatarOn(world.host())->CopyPlayerDataRpc(winner); });
+    world.StepFor(0.2f);
+    EXPECT_EQ(avatarOn(world.host())->gameObject().name(), "c1");
+    EXPECT_EQ(onClient->gameObject().name(), "c1");
+    EXPECT_TRUE(clientLog.Contains(engine::LogLevel::Warning, "CopyPlayerDataRpc"));
 }
 
 }  // namespace
