@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -187,9 +189,11 @@ TEST_F(Tasks, SourceCompletedFromWorkerResumesOnMainThreadAtNextFrame) {
     waiter.out = &seen;
     Task<int> doubled = waiter.Twice(RunOnWorker(app, [] { return 21; }));
     EXPECT_FALSE(doubled.IsDone());
-    for (int i = 0; i < 500 && !doubled.IsDone(); ++i) {
+    // A real worker thread: wait for it with a bounded wall-clock budget.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!doubled.IsDone() && std::chrono::steady_clock::now() < giveUp) {
         app.Step(0.01f);
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(doubled.IsDone());
     EXPECT_EQ(doubled.Result(), 42);
