@@ -51,7 +51,7 @@ Camera* Camera::main(App& app) {
         search.cameras.clear();
         object->GetComponents(search.cameras);
         for (Camera* camera : search.cameras)
-            if (camera->enabled() && !camera->IsDestroyPending()) return camera;
+            if (camera->enabled()) return camera;
     }
     return nullptr;
 }

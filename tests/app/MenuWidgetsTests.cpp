@@ -214,7 +214,7 @@ TEST_F(MenuWidgetsTest, GameLoaderSwitchesOffItsAmbientOcclusionFeatures) {
     EXPECT_EQ(GameLoader::Instance().Get(), &first);
 }
 
-TEST_F(MenuWidgetsTest, SignInSceneStartsWithAmbientOcclusionOffAcrossScenes) {
+TEST_F(MenuWidgetsTest, ScenesSwitchAmbientOcclusionOffAndPlaceTheMenuWidgets) {
     content::RegisterAppShellContent(app);
     const auto& all = engine::RenderFeatures::Of(app).all();
     ASSERT_FALSE(all.empty());
@@ -241,6 +241,7 @@ TEST_F(MenuWidgetsTest, SignInSceneStartsWithAmbientOcclusionOffAcrossScenes) {
     EXPECT_EQ(head->cam.Get(), camera);
     EXPECT_NE(head->headTarget.Get(), nullptr);
     EXPECT_NE(app.FindObjectOfType<BackgroundScroller>(), nullptr);
+    for (const auto& feature : all) EXPECT_FALSE(feature->isActive()) << feature->name() << " stays off";
 }
 
 }  // namespace
