@@ -24,9 +24,9 @@ namespace engine {
 
 class Behaviour;
 class BehaviourRegistry;
-class Clipboard;
+struct Clipboard;
 class Component;
-class Cursor;
+struct Cursor;
 class GameObject;
 class Input;
 class Log;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -295,6 +295,25 @@ TEST(RandomTests, RangesAndScript) {
     EXPECT_EQ(r.Range(0, 10), 0);
     EXPECT_EQ(r.Range(0, 10), 9);
     EXPECT_EQ(r.Range(2.0f, 4.0f), 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A predicate that owns a reference must be destroyed exactly once, after the wait. (Some compilers
+// destroy such temporaries of a co_await expression twice; the build refuses those compilers.)
+TEST_F(Coroutines, PredicateCapturesAreReleasedExactlyOnce) {
+    auto token = std::make_shared<int>(0);
+    auto routine = [](std::shared_ptr<int> shared) -> Coroutine {
+        co_await WaitUntil([shared] { return *shared > 0; });
+    };
+    owner.StartCoroutine(routine(token));
+    Steps(1);
+    EXPECT_EQ(token.use_count(), 3);  // ours, the coroutine's parameter, the waiting predicate
+    *token = 1;
+    Steps(2);
+    EXPECT_EQ(token.use_count(), 1);
 }
 
 }  // namespace

@@ -175,8 +175,8 @@ TEST(MemoryTransportTest, UnreliableChannelLosesAndReordersDeterministicallyReli
     // The same seed gives the same arrivals; another seed does not.
     const std::vector<Seen> again = RunLossyExchange(99);
     const std::vector<Seen> other = RunLossyExchange(100);
-    EXPECT_EQ(Spy(probe.server, again).DataIndices(Channel::Unreliable), unreliable);
-    EXPECT_NE(Spy(probe.server, other).DataIndices(Channel::Unreliable), unreliable);
+    EXPECT_EQ((Spy{probe.server, again}).DataIndices(Channel::Unreliable), unreliable);
+    EXPECT_NE((Spy{probe.server, other}).DataIndices(Channel::Unreliable), unreliable);
 }
 
 TEST(MemoryTransportTest, ConnectToUnknownAddressEndsInDisconnectedAfterTheTimeout) {
