@@ -1,8 +1,5 @@
 #include "content/match/MatchContent.h"
 
-// The physics components' inline constructors need Bullet's collision types complete.
-#include <btBulletCollisionCommon.h>
-
 #include "content/Content.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
