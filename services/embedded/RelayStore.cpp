@@ -22,6 +22,30 @@ std::vector<RelayServerEndpoint> Endpoints(const std::string& address, uint16_t 
     return {{"udp", address, port}, {"dtls", address, port}};
 }
 
+// Draws a fresh allocation on the given endpoint and records it. A client's allocation names the
+// host allocation it joined (`hostAllocationId`); a host's names none.
+void InsertAllocation(Database& db, Allocation& allocation, const std::string& owner,
+                      const std::string* hostAllocationId, int maxConnections, const std::string& address,
+                      uint16_t port, double now) {
+    allocation.allocationId = SecureRandom::Guid();
+    allocation.serverEndpoints = Endpoints(address, port);
+    allocation.key = SecureRandom::Bytes(RelayStore::KeyBytes);
+    allocation.connectionData = SecureRandom::Bytes(RelayStore::ConnectionDataBytes);
+    allocation.region = "local";
+    Statement insert = db.Prepare(
+        "INSERT INTO allocations (id, owner_id, host_allocation_id, max_connections, address, port, key, "
+        "connection_data, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    insert.Bind(1, allocation.allocationId).Bind(2, owner);
+    if (hostAllocationId) insert.Bind(3, *hostAllocationId);
+    insert.Bind(4, maxConnections)
+        .Bind(5, address)
+        .Bind(6, int(port))
+        .BindBlob(7, allocation.key)
+        .BindBlob(8, allocation.connectionData)
+        .Bind(9, now)
+        .Run();
+}
+
 }  // namespace
 
 std::string RelayStore::Begin(Database& db, const std::string& token, double now) {
@@ -38,24 +62,7 @@ Allocation RelayStore::Create(const std::string& token, int maxConnections, cons
     return db_.Transaction([&](Database& db) {
         std::string player = Begin(db, token, now);
         Allocation allocation;
-        allocation.allocationId = SecureRandom::Guid();
-        allocation.serverEndpoints = Endpoints(address, port);
-        allocation.key = SecureRandom::Bytes(KeyBytes);
-        allocation.connectionData = SecureRandom::Bytes(ConnectionDataBytes);
-        allocation.region = "local";
-        db.Prepare(
-              "INSERT INTO allocations (id, owner_id, max_connections, address, port, key, connection_data, "
-              "created) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-            .Bind(1, allocation.allocationId)
-            .Bind(2, player)
-            .Bind(3, maxConnections)
-            .Bind(4, address)
-            .Bind(5, int(port))
-            .BindBlob(6, allocation.key)
-            .BindBlob(7, allocation.connectionData)
-            .Bind(8, now)
-            .Run();
+        InsertAllocation(db, allocation, player, nullptr, maxConnections, address, port, now);
         return allocation;
     });
 }
@@ -102,24 +109,7 @@ JoinAllocation RelayStore::Join(const std::string& token, const std::string& joi
 
         JoinAllocation allocation;
         allocation.hostConnectionData = s.Blob(3);
-        allocation.allocationId = SecureRandom::Guid();
-        allocation.serverEndpoints = Endpoints(address, port);
-        allocation.key = SecureRandom::Bytes(KeyBytes);
-        allocation.connectionData = SecureRandom::Bytes(ConnectionDataBytes);
-        allocation.region = "local";
-        db.Prepare(
-              "INSERT INTO allocations (id, owner_id, host_allocation_id, max_connections, address, port, "
-              "key, "
-              "connection_data, created) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8)")
-            .Bind(1, allocation.allocationId)
-            .Bind(2, player)
-            .Bind(3, hostId)
-            .Bind(4, address)
-            .Bind(5, int(port))
-            .BindBlob(6, allocation.key)
-            .BindBlob(7, allocation.connectionData)
-            .Bind(8, now)
-            .Run();
+        InsertAllocation(db, allocation, player, &hostId, 1, address, port, now);
         return allocation;
     });
 }
