@@ -16,6 +16,7 @@
 #include "net/NetworkObject.h"
 #include "net/NetworkVariable.h"
 #include "net/SpawnManager.h"
+#include "net/Transport.h"
 #include "tests/support/NetWorld.h"
 
 namespace nettest {
@@ -238,5 +239,31 @@ inline TestPlayer* SpawnPlayer(testsupport::NetWorld& world, net::ClientId owner
                                                                      : nullptr;
     });
 }
+
+// A transport that forwards everything to another one; tests override Poll to tap or reorder what
+// arrives.
+class ForwardingTransport : public net::Transport {
+public:
+    explicit ForwardingTransport(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+
+    bool StartServer() override { return inner_->StartServer(); }
+    bool StartClient() override { return inner_->StartClient(); }
+    void Send(net::ConnectionId c, net::Channel ch, std::span<const uint8_t> p) override {
+        inner_->Send(c, ch, p);
+    }
+    void Flush() override { inner_->Flush(); }
+    bool Poll(net::TransportEvent& out) override { return inner_->Poll(out); }
+    void DisconnectRemote(net::ConnectionId c) override { inner_->DisconnectRemote(c); }
+    void Shutdown() override { inner_->Shutdown(); }
+    net::ConnectionId ServerConnectionId() const override { return inner_->ServerConnectionId(); }
+    void SetSettings(const net::TransportSettings& s) override { inner_->SetSettings(s); }
+    double Now() const override { return inner_->Now(); }
+
+protected:
+    net::Transport& inner() { return *inner_; }
+
+private:
+    std::unique_ptr<net::Transport> inner_;
+};
 
 }  // namespace nettest

@@ -14,36 +14,24 @@ using testsupport::NetWorld;
 namespace {
 
 // Wraps a transport: records every payload that arrives and lets the test slip in its own events.
-class TapTransport : public net::Transport {
+class TapTransport : public ForwardingTransport {
 public:
-    explicit TapTransport(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+    using ForwardingTransport::ForwardingTransport;
     std::vector<net::TransportEvent> received;  // Data events, as they arrived
     void Inject(net::TransportEvent event) { injected_.push_back(std::move(event)); }
 
-    bool StartServer() override { return inner_->StartServer(); }
-    bool StartClient() override { return inner_->StartClient(); }
-    void Send(net::ConnectionId c, net::Channel ch, std::span<const uint8_t> p) override {
-        inner_->Send(c, ch, p);
-    }
-    void Flush() override { inner_->Flush(); }
     bool Poll(net::TransportEvent& out) override {
         if (!injected_.empty()) {
             out = std::move(injected_.front());
             injected_.pop_front();
             return true;
         }
-        if (!inner_->Poll(out)) return false;
+        if (!inner().Poll(out)) return false;
         if (out.type == net::TransportEventType::Data) received.push_back(out);
         return true;
     }
-    void DisconnectRemote(net::ConnectionId c) override { inner_->DisconnectRemote(c); }
-    void Shutdown() override { inner_->Shutdown(); }
-    net::ConnectionId ServerConnectionId() const override { return inner_->ServerConnectionId(); }
-    void SetSettings(const net::TransportSettings& s) override { inner_->SetSettings(s); }
-    double Now() const override { return inner_->Now(); }
 
 private:
-    std::unique_ptr<net::Transport> inner_;
     std::deque<net::TransportEvent> injected_;
 };
 

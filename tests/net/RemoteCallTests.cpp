@@ -183,9 +183,9 @@ namespace {
 
 // Wraps a client's transport and, while holding, keeps back the packets that carry a spawn, so later
 // packets overtake them (which a reliable channel never does by itself).
-class HoldingTransport : public net::Transport {
+class HoldingTransport : public ForwardingTransport {
 public:
-    explicit HoldingTransport(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+    using ForwardingTransport::ForwardingTransport;
     bool holding = false;
     void Release() {
         for (auto& e : held_) ready_.push_back(std::move(e));
@@ -193,19 +193,13 @@ public:
     }
     size_t heldCount() const { return held_.size(); }
 
-    bool StartServer() override { return inner_->StartServer(); }
-    bool StartClient() override { return inner_->StartClient(); }
-    void Send(net::ConnectionId c, net::Channel ch, std::span<const uint8_t> p) override {
-        inner_->Send(c, ch, p);
-    }
-    void Flush() override { inner_->Flush(); }
     bool Poll(net::TransportEvent& out) override {
         if (!ready_.empty()) {
             out = std::move(ready_.front());
             ready_.pop_front();
             return true;
         }
-        while (inner_->Poll(out)) {
+        while (inner().Poll(out)) {
             if (holding && out.type == net::TransportEventType::Data && CarriesSpawn(out.payload)) {
                 held_.push_back(std::move(out));
                 continue;
@@ -214,11 +208,6 @@ public:
         }
         return false;
     }
-    void DisconnectRemote(net::ConnectionId c) override { inner_->DisconnectRemote(c); }
-    void Shutdown() override { inner_->Shutdown(); }
-    net::ConnectionId ServerConnectionId() const override { return inner_->ServerConnectionId(); }
-    void SetSettings(const net::TransportSettings& s) override { inner_->SetSettings(s); }
-    double Now() const override { return inner_->Now(); }
 
 private:
     static bool CarriesSpawn(const std::vector<uint8_t>& payload) {
@@ -230,7 +219,6 @@ private:
         return false;
     }
 
-    std::unique_ptr<net::Transport> inner_;
     std::deque<net::TransportEvent> held_;
     std::deque<net::TransportEvent> ready_;
 };
