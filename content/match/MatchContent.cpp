@@ -8,6 +8,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "game/accounts/LobbyHandler.h"
+#include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
 #include "game/match/ConnectionApprovalHandler.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/DataManager.h"
@@ -38,6 +39,7 @@ void BuildPlayerCharacter(engine::GameObject& root) {
     controller.SetRadius(kPlayerCapsule.radius);
     root.AddComponent<PlayerManager>();
     root.AddComponent<DataManager>();
+    root.AddComponent<NetworkCustomizationHandler>();
 }
 
 // The networking layer's manager object and the match manager, afresh on each visit of "Menu";

@@ -1,6 +1,7 @@
 #include "game/match/DataManager.h"
 
 #include "engine/GameObject.h"
+#include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
 #include "game/player/PlayerManager.h"
 
 void DataManager::CopyPlayerDataRpc(const PlayerData& data) {
@@ -9,5 +10,6 @@ void DataManager::CopyPlayerDataRpc(const PlayerData& data) {
         player->UpdatePlayerName(data.playerName.ToString());
     else
         gameObject().SetName(data.playerName.ToString());
-    // The four cosmetic ids are applied by the avatar recolouring once the cosmetics work provides it.
+    if (NetworkCustomizationHandler* looks = GetComponent<NetworkCustomizationHandler>())
+        looks->ApplyCustomization(data);
 }

@@ -20,6 +20,7 @@
 #include "game/match/RoundEndDecision.h"
 #include "game/matchmaking/InternetConnectionChecker.h"
 #include "game/minigames/items/Item.h"
+#include "game/player/AttackHandler.h"
 #include "game/player/PlayerManager.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -82,10 +83,15 @@ void NetworkGameManager::Start() {
 }
 
 void NetworkGameManager::OnNetworkSpawn() {
-    // The melee relay subscribes OnHittedPlayer here once the character's attack handler exists.
+    // Melee hits are reported on the host only; the held item passes there.
+    if (IsServer() && !hitSubscription_)
+        hitSubscription_ = AttackHandler::onHittedPlayer().Add(
+            this, [this](uint64_t attacker, uint64_t victim) { OnHittedPlayer(attacker, victim); });
 }
 
 void NetworkGameManager::OnDestroy() {
+    if (hitSubscription_) AttackHandler::onHittedPlayer().Remove(*hitSubscription_);
+    hitSubscription_.reset();
     // The networking manager may outlive this component within the frame: leave its events now.
     if (net::NetworkManager* manager = networkManager.Get()) {
         net::NetworkSceneManager& scenes = manager->SceneManager();

@@ -141,4 +141,5 @@ private:
     bool SessionRuns() const;
 
     bool sceneEventsSubscribed_ = false;
+    std::optional<engine::SubscriptionId> hitSubscription_;  // host: AttackHandler::onHittedPlayer
 };

@@ -23,18 +23,15 @@ bool Has(const std::vector<uint64_t>& ids, uint64_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// The equipped cosmetic ids of the local player, from the equipped-data cloud record once the
-// accounts work provides it; empty ids until then. (A template, so the record is looked for only
-// where it exists.)
-template <class Database>
-void FillEquippedCosmetics(Database* database, PlayerData& data) {
+// The local player's equipped cosmetic ids, from the equipped-data cloud record; empty ids while
+// no record holder exists (a session started without sign-in, as in tests).
+void FillEquippedCosmetics(const DatabaseHandler* database, PlayerData& data) {
     if (!database) return;
-    if constexpr (requires { database->equippedDataObject.HairColorId; }) {
-        data.hairColorID = database->equippedDataObject.HairColorId;
-        data.skinColorID = database->equippedDataObject.SkinColorId;
-        data.eyeColorID = database->equippedDataObject.EyeColorId;
-        data.outfitPatternID = database->equippedDataObject.OutfitPatternId;
-    }
+    const Database::EquippedData& equipped = database->equippedDataObject;
+    data.hairColorID = equipped.HairColorId;
+    data.skinColorID = equipped.SkinColorId;
+    data.eyeColorID = equipped.EyeColorId;
+    data.outfitPatternID = equipped.OutfitPatternId;
 }
 
 }  // namespace

@@ -6,28 +6,6 @@
 #include "game/app/Utils.h"
 #include "game/match/NetworkGameManager.h"
 
-namespace {
-
-// The won match and the Quazels are saved through the cloud records once the accounts work provides
-// the stats save and the currency record; until then they live in memory only. (Templates, so each
-// member is looked for only where it exists.)
-template <class Database>
-void SaveUserStats(Database* database) {
-    if constexpr (requires { database->SaveUserStats(); }) database->SaveUserStats();
-}
-template <class Database>
-void AddAndSaveQuazels(Database* database, int32_t amount) {
-    if constexpr (requires {
-                      database->currencyObject.AddQuazels(amount);
-                      database->SaveCurrencyData();
-                  }) {
-        database->currencyObject.AddQuazels(amount);
-        database->SaveCurrencyData();
-    }
-}
-
-}  // namespace
-
 engine::Ref<RewardsManager>& RewardsManager::Instance() {
     return engine::App::Current().Instance<RewardsManager>();
 }
@@ -56,13 +34,16 @@ void RewardsManager::CalculateAndGiveRewards(bool isManOfTheMatch) {
             earnedQuazels += q * 25;
             if (DatabaseHandler* database = DatabaseHandler::Instance().Get()) {
                 database->userStatsObject.IncreamentMatchesWon();
-                SaveUserStats(database);
+                database->SaveUserStats();
             }
+            // This client has no platform game services, so no leaderboard report is possible.
             Utils::DebugLog("User is not authenticated!");
         }
         if (earnedQuazels >= 1) {
-            if (DatabaseHandler* database = DatabaseHandler::Instance().Get())
-                AddAndSaveQuazels(database, earnedQuazels);
+            if (DatabaseHandler* database = DatabaseHandler::Instance().Get()) {
+                database->currencyObject.AddQuazels(earnedQuazels);
+                database->SaveCurrencyData();
+            }
         }
     }
     isScreenScheduled = true;

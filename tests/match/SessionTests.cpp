@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/log/Log.h"
+#include "game/accounts/DatabaseHandler.h"
 #include "game/match/ConnectionApprovalHandler.h"
 #include "game/match/RewardsManager.h"
 #include "game/player/PlayerManager.h"
@@ -207,9 +208,20 @@ TEST(Session, AClientChangesOnlyItsReadyFlagAndLooks) {
         log.Contains(engine::LogLevel::Warning, "UpdatePlayerDataRpc: record for client 2 sent by client 1"));
 }
 
-TEST(Session, TheRewardOnEliminationHappensOncePerSession) {
+// The cloud records' holder, kept across loads as sign-in keeps it.
+DatabaseHandler& AddRecords(engine::App& app) {
+    return *In(app, [&] {
+        engine::GameObject& holder = app.CreateGameObject("Services");
+        app.DontDestroyOnLoad(holder);
+        return &holder.AddComponent<DatabaseHandler>();
+    });
+}
+
+TEST(Session, TheRewardOnEliminationHappensOncePerSessionAndIsSaved) {
     MatchWorld world;
     for (const char* name : {"host", "c1", "c2"}) world.AddPeer(name);
+    DatabaseHandler& hostRecords = AddRecords(world.host());
+    DatabaseHandler& c1Records = AddRecords(world.peer(1));
     world.StartSession(2);
     In(world.host(), [] { NetworkGameManager::Instance()->currentRoundNumber.SetValue(3); });
     In(world.host(), [] { NetworkGameManager::Instance()->KillPlayer(1); });
@@ -219,12 +231,47 @@ TEST(Session, TheRewardOnEliminationHappensOncePerSession) {
     EXPECT_EQ(rewards->qualifiedRounds, 2);
     EXPECT_GE(rewards->earnedQuazels, 2 * 15);
     EXPECT_LE(rewards->earnedQuazels, 2 * 29);
+    EXPECT_EQ(c1Records.currencyObject.Quazels, 100 + rewards->earnedQuazels);
+    EXPECT_EQ(c1Records.StoredText("currency"),
+              "{\"Quazels\":" + std::to_string(100 + rewards->earnedQuazels) + "}");
+    EXPECT_EQ(c1Records.userStatsObject.matchesWon, 0) << "an eliminated player wins nothing";
     // The next selection writes every record back, which raises the local eliminated event again.
     rewards->isScreenScheduled = false;
     In(world.host(), [] { PlayerDataHandler::Instance()->UnQualifyAlivePlayers(); });
     world.StepFor(0.3f);
     EXPECT_FALSE(rewards->isScreenScheduled) << "a second reward was computed";
     EXPECT_EQ(MatchWorld::Manager(world.peer(1))->qualifiedRounds, 2);
+
+    // The last player standing wins: q x (r + 25) Quazels and one more match won, both saved.
+    In(world.host(), [] {
+        NetworkGameManager::Instance()->KillPlayer(2);
+        NetworkGameManager::Instance()->OnGameEnd();
+    });
+    RewardsManager* hostRewards = In(world.host(), [] { return RewardsManager::Instance().Get(); });
+    ASSERT_TRUE(world.StepUntil([&] { return hostRewards->isScreenScheduled; }));
+    EXPECT_EQ(hostRewards->qualifiedRounds, 3);
+    EXPECT_GE(hostRewards->earnedQuazels, 3 * (15 + 25));
+    EXPECT_LE(hostRewards->earnedQuazels, 3 * (29 + 25));
+    EXPECT_EQ(hostRecords.userStatsObject.matchesWon, 1);
+    EXPECT_EQ(hostRecords.StoredText("user_stats"), "{\"matchesWon\":1}");
+    EXPECT_EQ(hostRecords.currencyObject.Quazels, 100 + hostRewards->earnedQuazels);
+}
+
+TEST(Session, AJoiningPlayersRecordCarriesItsEquippedLooks) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1"}) world.AddPeer(name);
+    DatabaseHandler& records = AddRecords(world.peer(1));
+    records.equippedDataObject = Database::EquippedData{"HC#1", "SC#2", "EC#3", "OP#4", "LM#1"};
+    world.StartSession(1);
+    for (engine::App* app : world.peers) {
+        const PlayerData c1 = MatchWorld::Roster(*app)->GetPlayerData(1);
+        EXPECT_EQ(c1.hairColorID, "HC#1") << app->name();
+        EXPECT_EQ(c1.skinColorID, "SC#2") << app->name();
+        EXPECT_EQ(c1.eyeColorID, "EC#3") << app->name();
+        EXPECT_EQ(c1.outfitPatternID, "OP#4") << app->name();
+        // The host has no records holder: its looks are empty.
+        EXPECT_TRUE(MatchWorld::Roster(*app)->GetPlayerData(0).hairColorID.empty()) << app->name();
+    }
 }
 
 TEST(Session, TheRoundEndChoosesTheNextSceneForEveryone) {

@@ -7,10 +7,12 @@
 
 #include "engine/GameObject.h"
 #include "engine/log/Log.h"
+#include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
 #include "game/app/Utils.h"
 #include "game/match/DataManager.h"
 #include "game/match/SpawnRange.h"
 #include "game/minigames/items/Item.h"
+#include "game/player/AttackHandler.h"
 #include "game/player/PlayerManager.h"
 #include "net/NetworkObject.h"
 #include "tests/match/MatchWorld.h"
@@ -149,9 +151,10 @@ TEST(ItemPass, AHitPassesAGivableItemToAVictimHoldingNothing) {
     });
     EXPECT_TRUE(log.Contains("Player 2 is already holding item"));
     EXPECT_EQ(item->holderID, 1u);
+    // The hit notice of the attack relay reaches the match manager on the host.
     In(host, [&] {
         PlayerDataHandler::Instance()->SetHoldingItem(2, nullptr);
-        NetworkGameManager::Instance()->OnHittedPlayer(1, 2);
+        AttackHandler::onHittedPlayer().Raise(1, 2);
     });
     EXPECT_EQ(item->holderID, 2u);
     EXPECT_EQ(item->GetNetworkObject()->OwnerClientId(), 2u);
@@ -191,6 +194,9 @@ TEST(DataManager, TheHostDressesAnAvatarOnEveryPeer) {
     world.StepFor(0.2f);
     EXPECT_EQ(avatarOn(world.host())->gameObject().name(), "c1");
     EXPECT_EQ(onClient->gameObject().name(), "c1");
+    // The record's looks reach the avatar's recolouring on every peer.
+    for (DataManager* copy : {avatarOn(world.host()), onClient})
+        EXPECT_TRUE(copy->GetComponent<NetworkCustomizationHandler>()->isCustomizationApplied);
     EXPECT_TRUE(clientLog.Contains(engine::LogLevel::Warning, "CopyPlayerDataRpc"));
 }
 
