@@ -10,7 +10,11 @@ engine::Ref<InternetConnectionChecker>& InternetConnectionChecker::Instance() {
 
 void InternetConnectionChecker::Awake() {
     engine::Ref<InternetConnectionChecker>& instance = Instance();
-    if (instance) return;
+    if (instance && instance.Get() != this) {
+        // One checker for the whole run: the copy a later "Menu" brings goes at once.
+        app().Destroy(gameObject());
+        return;
+    }
     instance = engine::Ref<InternetConnectionChecker>(*this);
     if (!transform().parent()) app().DontDestroyOnLoad(gameObject());
 }

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "engine/platform/Cursor.h"
+#include "game/accounts/LobbyHandler.h"
+#include "game/match/RewardsManager.h"
+#include "game/matchmaking/InternetConnectionChecker.h"
 #include "tests/match/MatchWorld.h"
 
 namespace {
@@ -21,6 +24,15 @@ struct Case {
     const char* title;
     const char* description;
 };
+
+template <class T>
+size_t CountOf(engine::App& app) {
+    return In(app, [] {
+        std::vector<T*> all;
+        engine::App::Current().FindObjectsOfType(all);
+        return all.size();
+    });
+}
 
 const char* kHostLeft = "Either the server host left the game or the connection has lost!";
 
@@ -39,6 +51,9 @@ TEST(SessionEnd, EveryWayOutEndsInMenuWithTheRightError) {
          "CONNECTION LOST", kHostLeft},
         {"host leaves, host side", 0, [](MatchWorld&) { ConnectionManager::Instance()->StopSession(true); },
          0, "", ""},
+        {"client loses the internet", 1,
+         [](MatchWorld&) { InternetConnectionChecker::Instance()->ShowConnectionLostScreen(); }, 1,
+         "CONNECTION LOST", kHostLeft},
         {"host quits", 0, [](MatchWorld& w) { w.host().NotifyQuit(); }, 0, "", ""},
     };
     for (const Case& c : cases) {
@@ -57,6 +72,10 @@ TEST(SessionEnd, EveryWayOutEndsInMenuWithTheRightError) {
         EXPECT_TRUE(In(observed, [] { return engine::App::Current().cursor().visible; })) << c.what;
         // "Menu" brings a fresh pair of session objects.
         EXPECT_NE(In(observed, [] { return ConnectionManager::Instance().Get(); }), nullptr) << c.what;
+        // The run-long objects it brings again give way to the first ones.
+        EXPECT_EQ(CountOf<InternetConnectionChecker>(observed), 1u) << c.what;
+        EXPECT_EQ(CountOf<RewardsManager>(observed), 1u) << c.what;
+        EXPECT_EQ(CountOf<LobbyHandler>(observed), 1u) << c.what;
     }
 }
 
