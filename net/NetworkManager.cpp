@@ -311,6 +311,14 @@ void NetworkManager::SendToServer(Channel channel, MessageKind kind, std::span<c
     SendToConnection(serverConnection_, channel, kind, body);
 }
 
+void NetworkManager::SendToApprovedPeers(MessageKind kind, std::span<const uint8_t> body, ClientId except) {
+    // Also peers approved but not yet synchronising: their id list went out with their approval, so
+    // later joins and departures must follow it or their list stays short.
+    for (const Peer& peer : peers_)
+        if (peer.state >= PeerState::Approved && peer.state != PeerState::Dropping && peer.clientId != except)
+            SendToConnection(peer.connection, Channel::Reliable, kind, body);
+}
+
 void NetworkManager::FlushOutgoing() {
     if (!isListening_ || !transport_) return;
     batcher_.Flush(*transport_);
@@ -630,9 +638,7 @@ void NetworkManager::ApplyApproval(ConnectionId connection, const ConnectionAppr
     SendToConnection(connection, Channel::Reliable, MessageKind::ConnectionApproved, w.Data());
     Writer& joined = Scratch();
     joined.WriteVarUInt(id);
-    ForEachSynchronizedClient([&](ClientId other) {
-        if (other != id) SendToClient(other, Channel::Reliable, MessageKind::PeerJoined, joined.Data());
-    });
+    SendToApprovedPeers(MessageKind::PeerJoined, joined.Data(), id);
     if (response.CreatePlayerObject) SpawnPlayerObjectFor(id, response);
 }
 
@@ -743,8 +749,7 @@ void NetworkManager::RemoveClient(ClientId clientId, bool notify) {
     sceneManager_->OnClientLeft(clientId);
     Writer& w = Scratch();
     w.WriteVarUInt(clientId);
-    ForEachSynchronizedClient(
-        [&](ClientId other) { SendToClient(other, Channel::Reliable, MessageKind::PeerLeft, w.Data()); });
+    SendToApprovedPeers(MessageKind::PeerLeft, w.Data(), clientId);
     if (notify) OnClientDisconnectCallback.Raise(clientId);
 }
 

@@ -241,6 +241,8 @@ private:
     void SendToConnection(ConnectionId connection, Channel channel, MessageKind kind,
                           std::span<const uint8_t> body);
     void FlushOutgoing();
+    // Server: a membership message to every approved client but `except`.
+    void SendToApprovedPeers(MessageKind kind, std::span<const uint8_t> body, ClientId except);
     // Client side.
     void OnServerTransportConnected();
     bool OnApproved(Reader& reader);

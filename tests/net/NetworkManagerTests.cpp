@@ -97,6 +97,9 @@ TEST(NetworkManagerTests, ApprovedButSynchronisingClientsCountForTheNextDecision
     EXPECT_TRUE(world.IsConnected(2));
     EXPECT_EQ(world.manager(3).DisconnectReason(), "Server is full!");
     EXPECT_EQ(world.manager(0).ConnectedClientsIds().size(), 3u);
+    // Joined in the same frame, each client still learns of the other.
+    for (size_t i = 1; i <= 2; ++i)
+        EXPECT_EQ(world.manager(i).ConnectedClientsIds(), world.manager(0).ConnectedClientsIds()) << i;
 }
 
 TEST(NetworkManagerTests, PendingApprovalIsAppliedWhenDecided) {
