@@ -200,4 +200,45 @@ TEST(SharedCountdown, ZeroEndsInTheFirstStepAndLabelsReadMinutesAndSeconds) {
     EXPECT_TRUE(seen.front() == "01:15" || seen.front() == "01:14") << seen.front();
 }
 
+// The intense phase with the countdown sound off: the sound starts at 5 seconds left and its pitch
+// climbs from the original to the target over 5 seconds; the panel shows only while it runs.
+TEST(SharedCountdown, TheIntensePhaseStartsTheSoundAndRampsItsPitch) {
+    MatchWorld world;
+    world.AddPeer("host");
+    world.StartSession(0);
+    engine::App& host = world.host();
+    TimerHandler* timer = Timer(host);
+    engine::AudioSource& sound = host.CreateGameObject("sound").AddComponent<engine::AudioSource>();
+    sound.playOnAwake = false;
+    sound.clip = std::make_shared<engine::AudioClip>("countdown", 60);
+    timer->audioSource = engine::Ref<engine::AudioSource>(sound);
+    engine::GameObject& panel = host.CreateGameObject("panel");
+    panel.SetActive(false);
+    timer->timerUI = engine::Ref<engine::GameObject>(panel);
+
+    struct Frame {
+        int left;
+        bool playing;
+        float pitch;
+    };
+    std::vector<Frame> frames;
+    timer->onTick.Add([&] { frames.push_back({timer->remainingTime, sound.isPlaying(), sound.pitch}); });
+    In(host, [&] { timer->StartTimer(9, false, true, false); });
+    EXPECT_TRUE(panel.activeSelf());
+    ASSERT_TRUE(world.StepUntil([&] { return !timer->isTimerStarted; }));
+    EXPECT_FALSE(panel.activeSelf());
+    EXPECT_FALSE(sound.isPlaying()) << "the end stops the countdown sound";
+
+    size_t first = 0;
+    while (first < frames.size() && !frames[first].playing) ++first;
+    ASSERT_LT(first, frames.size());
+    EXPECT_EQ(frames[first].left, 5);
+    EXPECT_GT(frames[first - 1].left, 5);
+    EXPECT_FLOAT_EQ(frames[first].pitch, 1.0f);
+    for (size_t i = first + 1; i + 1 < frames.size(); ++i) EXPECT_GE(frames[i].pitch, frames[i - 1].pitch);
+    // The ramp outlives the countdown by less than a second and ends on the target.
+    world.StepFor(1.0f);
+    EXPECT_FLOAT_EQ(sound.pitch, 2.0f);
+}
+
 }  // namespace
