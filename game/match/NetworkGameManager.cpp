@@ -90,7 +90,8 @@ void NetworkGameManager::OnNetworkSpawn() {
 }
 
 void NetworkGameManager::OnDestroy() {
-    if (hitSubscription_) AttackHandler::onHittedPlayer().Remove(*hitSubscription_);
+    // Through this component's own App: destruction may run while no App is current.
+    if (hitSubscription_) app().Slot<AttackHandler::Statics>().onHittedPlayer.Remove(*hitSubscription_);
     hitSubscription_.reset();
     // The networking manager may outlive this component within the frame: leave its events now.
     if (net::NetworkManager* manager = networkManager.Get()) {
