@@ -152,6 +152,11 @@ TEST(LobbyServiceTests, QuickJoinPicksAnOpenLobbyOfTheSameVersion) {
     world.clock.Advance(1);
     host.Await(host.lobby().CreateLobby("Full", 1, GameLobby("1.1")));
     host.Await(host.lobby().CreateLobby("Private", 8, GameLobby("1.1", true)));
+    // A started match locks its lobby: quick join must not drop players into it.
+    Lobby started = host.Await(host.lobby().CreateLobby("Started", 8, GameLobby("1.1")));
+    services::UpdateLobbyOptions lock;
+    lock.isLocked = true;
+    host.Await(host.lobby().UpdateLobby(started.id, lock));
     world.clock.Advance(1);
     Lobby match = host.Await(host.lobby().CreateLobby("Match", 8, GameLobby("1.1")));
     world.clock.Advance(1);
@@ -159,7 +164,7 @@ TEST(LobbyServiceTests, QuickJoinPicksAnOpenLobbyOfTheSameVersion) {
 
     std::vector<QueryFilter> sameVersion = {{QueryField::StringIndex1, "1.1", QueryOp::Equal}};
     Lobby joined = player.Await(player.lobby().QuickJoinLobby(sameVersion));
-    EXPECT_EQ(joined.id, match.id);  // the oldest open one; full and private ones are skipped
+    EXPECT_EQ(joined.id, match.id);  // the oldest open one; full, private and locked ones are skipped
 
     std::vector<QueryFilter> otherVersion = {{QueryField::StringIndex1, "1.1.0", QueryOp::Equal}};
     EXPECT_EQ(ReasonOf(player, player.lobby().QuickJoinLobby(otherVersion)),
