@@ -130,7 +130,11 @@ void NetworkSceneManager::WriteSynchronize(Writer& w, ClientId forClient) {
 }
 
 void NetworkSceneManager::OnClientSynchronized(ClientId clientId) {
-    // A late joiner has loaded the current scene: the per-client notice, as for a load.
+    // A late joiner has loaded the current scene: the per-client notice, as for a load. A client
+    // counted in a load that started meanwhile synchronised into the scene that load replaces; its
+    // notice comes when it has loaded the new one.
+    if (eventActive_ && std::find(outstanding_.begin(), outstanding_.end(), clientId) != outstanding_.end())
+        return;
     const std::string name = manager_.app().sceneManager().activeSceneName();
     OnLoadComplete.Raise(clientId, name);
 }

@@ -208,3 +208,21 @@ TEST(SceneLoadingTests, ALateJoinerSynchronisesEverythingBeforeItsConnectedNotic
     ASSERT_NE(connected, host.end());
     EXPECT_EQ(*std::next(connected), "loaded 2 Arena");
 }
+
+TEST(SceneLoadingTests, AClientStillSynchronisingWhenALoadStartsIsReportedLoadedOnlyOnceItLoaded) {
+    NetWorld world(SceneOptions(2, 0.1));
+    world.LoadSceneEverywhere("Arena");
+    ASSERT_TRUE(world.StartHost());
+    ASSERT_TRUE(world.StartClient(1));
+    ASSERT_TRUE(world.StepUntil([&] { return world.IsConnected(1); }));
+    ASSERT_TRUE(world.StartClient(2));
+    // Approved this frame: its synchronisation into "Arena" is on its way when the load starts.
+    ASSERT_TRUE(world.StepUntil([&] { return world.manager(0).ConnectedClientsIds().size() == 3; }));
+    ASSERT_EQ(world.In(0, [&] { return world.manager(0).SceneManager().LoadScene("Arena2"); }),
+              net::SceneEventProgressStatus::Started);
+    ASSERT_TRUE(world.StepUntil([&] { return !TraceOf(world.host()).With("all loaded").empty(); }));
+    EXPECT_EQ(TraceOf(world.host()).With("all loaded"), (Lines{"all loaded Arena2 [0,1,2] late []"}));
+    EXPECT_EQ(world.app(2).sceneManager().activeSceneName(), "Arena2");
+    // "loaded 2" comes once, for the scene it has now, and not before the client had it.
+    EXPECT_EQ(TraceOf(world.host()).With("loaded 2"), (Lines{"loaded 2 Arena2"}));
+}
