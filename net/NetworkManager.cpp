@@ -723,6 +723,7 @@ void NetworkManager::OnClientTransportDisconnected(ConnectionId connection) {
     const ClientId id = peer->clientId;
     const PeerState state = peer->state;
     std::erase_if(peers_, [&](const Peer& p) { return p.connection == connection; });
+    batcher_.Discard(connection);  // nothing more can reach it; keep the batcher's list short
     if (state >= PeerState::Approved && state != PeerState::Dropping)
         RemoveClient(id, state == PeerState::Connected);
 }
