@@ -64,8 +64,9 @@ void NetworkAnimator::OnNetworkTick() {
     if (!store || !isActiveAndEnabled() || !IsOwner() || store->version() == sentVersion_) return;
     store->TakeFiredTriggers(fired_);
     buffer_.Clear();
-    // Changed values (triggers travel as fired names below).
-    std::vector<const Parameter*> changed;
+    // Changed values (triggers travel as fired names below). The list is a member so ticks reuse it.
+    std::vector<const Parameter*>& changed = changed_;
+    changed.clear();
     for (size_t i = 0; i < store->parameters().size(); ++i) {
         const Parameter& p = store->parameters()[i];
         if (p.kind == Kind::Trigger) continue;

@@ -31,6 +31,7 @@ private:
     std::vector<std::string> sentLayers_;
     uint64_t sentVersion_ = UINT64_MAX;
     std::vector<std::string> fired_;
+    std::vector<const AnimatorParameters::Parameter*> changed_;
     Writer buffer_;
 };
 
