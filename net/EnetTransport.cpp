@@ -130,31 +130,30 @@ bool EnetTransport::CreateHost(bool server, const std::string& address, uint16_t
     return true;
 }
 
-bool EnetTransport::StartServer() {
-    std::string address = direct_.listenAddress;
-    uint16_t port = direct_.port;
-    if (relay_) {
-        if (relay_->connectionType != "dtls" && relay_->connectionType != "udp") {
-            Fail(0, "ENet transport: unsupported relay connection type \"" + relay_->connectionType + "\"");
-            return false;
-        }
-        address = relay_->host;
-        port = relay_->port;
+bool EnetTransport::ResolveEndpoint(std::string directAddress, std::string& address, uint16_t& port) {
+    address = std::move(directAddress);
+    port = direct_.port;
+    if (!relay_) return true;
+    if (relay_->connectionType != "dtls" && relay_->connectionType != "udp") {
+        Fail(0, "ENet transport: unsupported relay connection type \"" + relay_->connectionType + "\"");
+        return false;
     }
+    address = relay_->host;
+    port = relay_->port;
+    return true;
+}
+
+bool EnetTransport::StartServer() {
+    std::string address;
+    uint16_t port = 0;
+    if (!ResolveEndpoint(direct_.listenAddress, address, port)) return false;
     return CreateHost(true, address, port);
 }
 
 bool EnetTransport::StartClient() {
-    std::string address = direct_.address;
-    uint16_t port = direct_.port;
-    if (relay_) {
-        if (relay_->connectionType != "dtls" && relay_->connectionType != "udp") {
-            Fail(0, "ENet transport: unsupported relay connection type \"" + relay_->connectionType + "\"");
-            return false;
-        }
-        address = relay_->host;
-        port = relay_->port;
-    }
+    std::string address;
+    uint16_t port = 0;
+    if (!ResolveEndpoint(direct_.address, address, port)) return false;
     ENetAddress target{};
     if (!ParseAddress(address, port, target) || port == 0 || target.host == ENET_HOST_ANY) {
         Fail(0, "ENet transport: malformed server address \"" + address + ":" + std::to_string(port) + "\"");

@@ -94,6 +94,8 @@ private:
         size_t queued = 0;  // messages since the last Flush
     };
 
+    // The endpoint to listen on or connect to: the relay's when relay data is set, else the direct one.
+    bool ResolveEndpoint(std::string directAddress, std::string& address, uint16_t& port);
     bool CreateHost(bool server, const std::string& address, uint16_t port);
     void ApplyLimits();
     void ApplyPeerTimeout(_ENetPeer* peer, double seconds);
