@@ -140,8 +140,11 @@ void AttackHandler::OnLocalPlayerHitRpc() {
     onPlayerHit.Raise();
 }
 
+// The length of the controller's first clip named "Attack" (0 without one: the swing ends at once).
 float AttackHandler::AttackClipLength() const {
-    return 0.5f;
+    if (!anim || !anim->runtimeAnimatorController()) return 0;
+    const engine::AnimationClip* clip = anim->runtimeAnimatorController()->FindClip(kAttackState);
+    return clip ? clip->length : 0.0f;
 }
 
 void AttackHandler::BindTouchField() {}

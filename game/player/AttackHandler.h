@@ -5,9 +5,9 @@
 #include "engine/Coroutine.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "engine/animation/Animator.h"
 #include "engine/math/Vector3.h"
 #include "game/player/MeleeHitCheck.h"
-#include "net/AnimatorParameters.h"
 #include "net/NetworkBehaviour.h"
 #include "net/RpcTable.h"
 
@@ -38,7 +38,7 @@ public:
     engine::Ref<PlayerManager> playerManager;
     engine::Ref<PlayerController> controller;
     engine::Ref<HealthManager> healthManager;
-    engine::Ref<net::AnimatorParameters> anim;
+    engine::Ref<engine::Animator> anim;
     bool inAnimation = false;
     engine::Ref<AttackTrigger> pushAttack;
     engine::Ref<ImpactReceiver> impactReceiver;

@@ -5,12 +5,15 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/animation/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/Joystick.h"
 #include "game/app/Utils.h"
 #include "game/player/AnimationEvents.h"
 #include "game/player/FPVCameraController.h"
@@ -179,11 +182,7 @@ void PlayerController::MovementController(float dt) {
         animValue = sprinting ? 1.0f : 0.5f;
         isRunning = sprinting;
     }
-    if (anim)
-        anim->SetFloat(
-            SPEED_ANIMATOR_PARAMETER,
-            engine::Mathf::SmoothDamp(anim->GetFloat(SPEED_ANIMATOR_PARAMETER), animValue, speedDampVelocity_,
-                                      kSpeedDampTime, engine::Mathf::Infinity, dt));
+    if (anim) anim->SetFloat(SPEED_ANIMATOR_PARAMETER, animValue, kSpeedDampTime, dt);
 
     const float yaw = cameraTransform ? cameraTransform->eulerAngles().y : 0.0f;
     direction = (Quaternion::Euler(0, yaw, 0) * Vector3(h, 0, v)).normalized();
@@ -466,8 +465,12 @@ void PlayerController::Crouch() {
 
 void PlayerController::BindTouchControls() {}
 
+// Without the touch controls' stick the input reads zero.
 engine::Vector2 PlayerController::ReadStick() const {
-    return {};
+    const engine::Joystick* stick = joystick.Get();
+    return stick ? stick->Direction() : engine::Vector2();
 }
 
-void PlayerController::PlayDust() {}
+void PlayerController::PlayDust() {
+    if (engine::ParticleSystem* dust = dustParticle.Get()) dust->Play();
+}

@@ -9,13 +9,16 @@
 #include "engine/math/Vector3.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "game/player/TransformRef.h"
-#include "net/AnimatorParameters.h"
 #include "net/NetworkBehaviour.h"
 #include "net/NetworkVariable.h"
 #include "net/RpcTable.h"
 
 namespace engine {
+class Animator;
 class CharacterController;
+class GameObject;
+class Joystick;
+class ParticleSystem;
 class Transform;
 }  // namespace engine
 
@@ -23,7 +26,6 @@ class AnimationEvents;
 class FPVCameraController;
 class HealthManager;
 class PlayerManager;
-using PlayerAnimator = net::AnimatorParameters;
 
 // Moves the own character: camera-relative walking and sprinting, crouching, jumping, gravity,
 // sliding down steep slopes, nudging off edges, ladders, body and head turning, and fall damage.
@@ -66,9 +68,10 @@ public:
     bool prevGrounded = true;
     float gravity = -9.81f;
     float slideSpeedMultiplier = 2;
-    engine::Ref<PlayerAnimator> anim;
+    engine::Ref<engine::Animator> anim;
     TransformRef knockDirection;
     engine::Ref<AnimationEvents> animEvents;
+    engine::Ref<engine::ParticleSystem> dustParticle;
     engine::Ref<PlayerManager> playerManager;
     engine::Ref<HealthManager> healthManager;
     engine::Ref<FPVCameraController> fpcCameraController;
@@ -86,6 +89,8 @@ public:
     float jumpPressedTimer = 0;
     bool canJump = true;
     bool IsJumping = false;
+    engine::Ref<engine::Joystick> joystick;
+    engine::Ref<engine::GameObject> jumpButton;
     engine::Ref<engine::CharacterController> characterController;
     TransformRef cameraTransform;
     bool isMoving = false;
@@ -161,5 +166,4 @@ private:
 
     float standingHeight_ = 2;
     engine::Vector3 standingCenter_;
-    float speedDampVelocity_ = 0;
 };

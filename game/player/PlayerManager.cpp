@@ -9,6 +9,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Outline.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
 #include "game/app/PlayerStatus.h"
 #include "game/app/Utils.h"
@@ -124,6 +127,7 @@ engine::Coroutine PlayerManager::StartSequence() {
     }
     co_await engine::WaitForEndOfFrame();
     controllerMovementEnabled = true;
+    if (myAnimator) myAnimator->cullingMode = engine::AnimatorCullingMode::AlwaysAnimate;
     GetRangollBits();
     // Only a received spawn position moves the character: before it arrives the character stays
     // where the host placed it, never at the origin.
@@ -310,9 +314,26 @@ void PlayerManager::OnTriggerExit(engine::Collider& other) {
     if (other.CompareTag(Utils::POOL_TRIGGER_TAG)) isUnderPool = false;
 }
 
-void PlayerManager::EnableOutline(engine::Color) {}
-void PlayerManager::DisableOutline() {}
-void PlayerManager::EnableFPV() {}
-void PlayerManager::EnableTPV() {}
-void PlayerManager::PlayHitParticle() {}
+void PlayerManager::EnableOutline(engine::Color color) {
+    if (!outline) return;
+    outline->color = color;
+    outline->SetEnabled(true);
+}
+
+void PlayerManager::DisableOutline() {
+    if (outline) outline->SetEnabled(false);
+}
+
+// In first person the own body only casts its shadow, so it does not fill the own camera.
+void PlayerManager::EnableFPV() {
+    if (skinRenderer) skinRenderer->shadowCastingMode = engine::ShadowCastingMode::ShadowsOnly;
+}
+
+void PlayerManager::EnableTPV() {
+    if (skinRenderer) skinRenderer->shadowCastingMode = engine::ShadowCastingMode::On;
+}
+
+void PlayerManager::PlayHitParticle() {
+    if (hitParticle) hitParticle->Play();
+}
 void PlayerManager::ShowTouchControls(bool) {}

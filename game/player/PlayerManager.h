@@ -6,11 +6,11 @@
 
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "engine/animation/Animator.h"
 #include "engine/math/Color.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "game/player/TransformRef.h"
-#include "net/AnimatorParameters.h"
 #include "net/NetworkBehaviour.h"
 #include "net/RpcTable.h"
 
@@ -19,6 +19,9 @@ class Camera;
 class CharacterController;
 class Collider;
 class GameObject;
+class Outline;
+class ParticleSystem;
+class SkinnedMeshRenderer;
 class Rigidbody;
 class Text;
 class Transform;
@@ -52,12 +55,15 @@ public:
     TransformRef spineFocusOutside;
     TransformRef headFocusTransform;
     TransformRef headFocusOutside;
+    engine::Ref<engine::ParticleSystem> hitParticle;
     TransformRef pickPoint;
     engine::Ref<PlayerController> controller;
     engine::Ref<HealthManager> healthManager;
     engine::Ref<AttackHandler> attackHandler;
     engine::Ref<engine::GameObject> characterRig;
-    engine::Ref<net::AnimatorParameters> myAnimator;
+    engine::Ref<engine::Animator> myAnimator;
+    engine::Ref<engine::SkinnedMeshRenderer> skinRenderer;
+    engine::Ref<engine::Outline> outline;
     std::vector<engine::Ref<engine::Collider>> ragdollColliders;
     std::vector<engine::Ref<engine::Rigidbody>> limbsRigidbodies;
     engine::Ref<engine::Camera> mainCamera;
