@@ -17,6 +17,7 @@
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/TouchField.h"
+#include "game/settings/TouchControls.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 
@@ -147,4 +148,11 @@ float AttackHandler::AttackClipLength() const {
     return clip ? clip->length : 0.0f;
 }
 
-void AttackHandler::BindTouchField() {}
+// The tap handler is bound to this component: a character despawned mid-scene (a qualified racer)
+// is never called by a later tap.
+void AttackHandler::BindTouchField() {
+    TouchControls* touch = TouchControls::Instance().Get();
+    if (!touch) return;
+    touchField = touch->touchField;
+    if (TouchField* field = touchField.Get()) field->onClicked.Add(this, [this] { OnAttackPressed(); });
+}

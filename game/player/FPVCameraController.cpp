@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "game/app/Utils.h"
 #include "game/player/TouchField.h"
+#include "game/settings/TouchControls.h"
 
 void FPVCameraController::SetInitialYRotation(float yaw) {
     yRotation = yaw;
@@ -44,4 +45,6 @@ void FPVCameraController::LateUpdate() {
     }
 }
 
-void FPVCameraController::TakeTouchField() {}
+void FPVCameraController::TakeTouchField() {
+    if (TouchControls* touch = TouchControls::Instance().Get()) touchField = touch->touchField;
+}

@@ -11,6 +11,7 @@
 #include "game/app/ui/View.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/settings/TouchControls.h"
 
 void HealthManager::Start() {
     // Remote copies keep no health of their own player (and must not reset the shared bar).
@@ -82,4 +83,10 @@ void HealthManager::SetBarVisible(bool visible) {
     if (healthSlider) healthSlider->gameObject().SetActive(visible);
 }
 
-void HealthManager::TakeTouchControlsUI() {}
+void HealthManager::TakeTouchControlsUI() {
+    TouchControls* touch = TouchControls::Instance().Get();
+    if (!touch) return;
+    healthSlider = touch->healthSlider;
+    healthSliderText = touch->healthSliderText;
+    damageHurtUIPanel = touch->damageHurtUI;
+}

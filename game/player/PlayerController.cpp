@@ -15,6 +15,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Joystick.h"
 #include "game/app/Utils.h"
+#include "game/settings/TouchControls.h"
 #include "game/player/AnimationEvents.h"
 #include "game/player/FPVCameraController.h"
 #include "game/player/FallDamage.h"
@@ -457,13 +458,26 @@ void PlayerController::OnTriggerExit(engine::Collider& other) {
 
 void PlayerController::Sprint() {
     sprintButtonEnabled = !sprintButtonEnabled;
+    if (TouchControls* touch = TouchControls::Instance().Get())
+        touch->OnButtonClick(touch->sprintButton.Get(), sprintButtonEnabled);
 }
 
 void PlayerController::Crouch() {
     crouchButtonEnabled = !crouchButtonEnabled;
+    if (TouchControls* touch = TouchControls::Instance().Get())
+        touch->OnButtonClick(touch->crouchButton.Get(), crouchButtonEnabled);
 }
 
-void PlayerController::BindTouchControls() {}
+// The touch buttons' handlers are bound to this component and end with it.
+void PlayerController::BindTouchControls() {
+    TouchControls* touch = TouchControls::Instance().Get();
+    if (!touch) return;
+    joystick = touch->joystick;
+    jumpButton = touch->jumpButton;
+    if (engine::Button* button = jumpButton.Get()) button->onClick.Add(this, [this] { Jump(); });
+    if (engine::Button* button = touch->sprintButton.Get()) button->onClick.Add(this, [this] { Sprint(); });
+    if (engine::Button* button = touch->crouchButton.Get()) button->onClick.Add(this, [this] { Crouch(); });
+}
 
 // Without the touch controls' stick the input reads zero.
 engine::Vector2 PlayerController::ReadStick() const {

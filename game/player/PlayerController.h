@@ -15,6 +15,7 @@
 
 namespace engine {
 class Animator;
+class Button;
 class CharacterController;
 class GameObject;
 class Joystick;
@@ -90,7 +91,7 @@ public:
     bool canJump = true;
     bool IsJumping = false;
     engine::Ref<engine::Joystick> joystick;
-    engine::Ref<engine::GameObject> jumpButton;
+    engine::Ref<engine::Button> jumpButton;
     engine::Ref<engine::CharacterController> characterController;
     TransformRef cameraTransform;
     bool isMoving = false;

@@ -27,6 +27,7 @@
 #include "game/player/ImpactReceiver.h"
 #include "game/player/PlayerController.h"
 #include "game/player/SpectateHandOff.h"
+#include "game/settings/TouchControls.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 
@@ -336,4 +337,11 @@ void PlayerManager::EnableTPV() {
 void PlayerManager::PlayHitParticle() {
     if (hitParticle) hitParticle->Play();
 }
-void PlayerManager::ShowTouchControls(bool) {}
+// The aim indicator and the on-screen controls: shown when control is handed over (the controls
+// only on touch platforms), hidden at death.
+void PlayerManager::ShowTouchControls(bool shown) {
+    TouchControls* touch = TouchControls::Instance().Get();
+    if (!touch) return;
+    if (engine::GameObject* aim = touch->aimUI.Get()) aim->SetActive(shown);
+    touch->ControlsStatus(shown && Utils::isTouchControls());
+}

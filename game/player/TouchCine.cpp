@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "game/player/TouchField.h"
+#include "game/settings/TouchControls.h"
 
 void TouchCine::Start() {
     TakeTouchField();
@@ -30,4 +31,6 @@ float TouchCine::HandleAxisInputDelegate(std::string_view axisName) {
     return 0;
 }
 
-void TouchCine::TakeTouchField() {}
+void TouchCine::TakeTouchField() {
+    if (TouchControls* touch = TouchControls::Instance().Get()) touchField = touch->touchField;
+}
