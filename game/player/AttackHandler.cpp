@@ -91,8 +91,10 @@ MeleeLimits AttackHandler::ConfiguredLimits() const {
     app().FindObjectsOfType<AttackTrigger>(triggers, true);
     for (const AttackTrigger* trigger : triggers) {
         limits.maxForce = std::max(limits.maxForce, trigger->knockbackForce);
+        // The damage range's upper end is exclusive.
         if (trigger->enableDamage)
-            limits.maxDamage = std::max(limits.maxDamage, trigger->maxDamageAmountOnHit);
+            limits.maxDamage = std::max(
+                limits.maxDamage, std::max(trigger->minDamageAmountOnHit, trigger->maxDamageAmountOnHit - 1));
     }
     return limits;
 }

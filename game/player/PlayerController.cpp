@@ -15,12 +15,12 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Joystick.h"
 #include "game/app/Utils.h"
-#include "game/settings/TouchControls.h"
 #include "game/player/AnimationEvents.h"
 #include "game/player/FPVCameraController.h"
 #include "game/player/FallDamage.h"
 #include "game/player/HealthManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/settings/TouchControls.h"
 
 using engine::Physics;
 using engine::Quaternion;
