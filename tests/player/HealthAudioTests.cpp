@@ -129,11 +129,14 @@ TEST(Sounds, EachEventPlaysItsSoundAtAScriptedVolumeAndPitch) {
         {"swing", [&] { events.OnAttack(); }, &PlayerAudio::pickPointAudioSource, 0.08f, 1.2f},
         {"splash", [&] { copy.OnFallUnderWater.Raise(); }, &PlayerAudio::jumpAudioSource, 0.2f, 1.0f},
         {"pool splash", [&] { copy.OnFallUnderPool.Raise(); }, &PlayerAudio::jumpAudioSource, 0.2f, 1.0f},
-        {"crouch", [&] { copy.controller->onCrouchSoundCanPlay.Raise(true); }, &PlayerAudio::crouchAudioSource, 0.04f,
-         0.7f},
-        {"jump", [&] { copy.controller->onJump.Raise(false, false); }, &PlayerAudio::jumpAudioSource, 0.07f, 0.9f},
-        {"landing", [&] { copy.controller->onJump.Raise(true, false); }, &PlayerAudio::footAudioSource, 0.8f, 0.8f},
-        {"fall damage", [&] { copy.controller->onJump.Raise(true, true); }, &PlayerAudio::jumpAudioSource, 0.1f, 0.9f},
+        {"crouch", [&] { copy.controller->onCrouchSoundCanPlay.Raise(true); },
+         &PlayerAudio::crouchAudioSource, 0.04f, 0.7f},
+        {"jump", [&] { copy.controller->onJump.Raise(false, false); }, &PlayerAudio::jumpAudioSource, 0.07f,
+         0.9f},
+        {"landing", [&] { copy.controller->onJump.Raise(true, false); }, &PlayerAudio::footAudioSource, 0.8f,
+         0.8f},
+        {"fall damage", [&] { copy.controller->onJump.Raise(true, true); }, &PlayerAudio::jumpAudioSource,
+         0.1f, 0.9f},
     };
     for (const Case& c : cases) {
         engine::AudioSource& source = *(audio.*c.source);
@@ -161,7 +164,7 @@ TEST(Sounds, EachEventPlaysItsSoundAtAScriptedVolumeAndPitch) {
             w.host().random().Script({0, 0});  // pitch 0.7
             events.OnFootStep();
         });
-        w.StepFor(0.3f);  // 0.21 s of clip time
+        w.StepFor(0.3f);   // 0.21 s of clip time
         w.StepFor(0.14f);  // 0.308 s
         EXPECT_EQ(foot.isPlaying(), inPool) << (inPool ? "pool" : "dry");
     }
