@@ -58,7 +58,7 @@ void Animator::SetFloat(std::string_view name, float value, float dampTime, floa
     if (dampTime <= 0) return SetFloat(name, value);
     Parameter& p = Get(name, Kind::Float);
     const float next =
-        Mathf::SmoothDamp(p.floatValue, value, p.dampVelocity, dampTime, Mathf::Infinity, deltaTime);
+        Mathf::SmoothDamp(p.floatValue, value, p.dampVelocity, dampTime, deltaTime);
     if (p.floatValue == next) return;
     p.floatValue = next;
     ++version_;
@@ -253,7 +253,8 @@ bool Animator::Visible() {
     if (cullingMode == AnimatorCullingMode::AlwaysAnimate) return true;
     renderers_.clear();
     gameObject().GetComponentsInChildren(renderers_);
-    return std::any_of(renderers_.begin(), renderers_.end(), [](Renderer* r) { return r->isVisible(); });
+    return renderers_.empty() ||
+           std::any_of(renderers_.begin(), renderers_.end(), [](Renderer* r) { return r->isVisible(); });
 }
 
 void Animator::Update() {

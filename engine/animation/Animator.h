@@ -16,7 +16,8 @@ class Renderer;
 
 // When an animator advances. AlwaysAnimate: every frame while enabled. CullUpdateTransforms and
 // CullCompletely: only while a renderer of its object or below is visible (the render back end
-// reports visibility; without one every renderer counts as visible). The headless model does not
+// reports visibility; without one every shown renderer counts as visible). An object tree without
+// any renderer has nothing to cull by and always animates. The headless model does not
 // pose bones, so the two culling modes behave alike here.
 enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
 
