@@ -5,6 +5,7 @@ namespace content {
 void RegisterContent(engine::App& app) {
     RegisterAppShellContent(app);
     RegisterMatchContent(app);
+    RegisterPlayerContent(app);
 }
 
 }  // namespace content

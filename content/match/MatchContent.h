@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "content/player/PlayerContent.h"
+
 namespace engine {
 class App;
 }
@@ -15,8 +17,7 @@ struct Map;
 
 namespace content {
 
-// Names the match content is built with.
-inline constexpr const char* kPlayerTemplate = "Player Character";
+// Names the match content is built with (the player template's is content/player's).
 inline constexpr const char* kLobbyScene = "Classic Lobby";
 inline constexpr const char* kMapScene = "Meadow";
 

@@ -47,6 +47,7 @@ public:
         if (!app.sceneManager().HasScene("Menu"))
             app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
         content::RegisterMatchContent(app);
+        content::RegisterPlayerContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
                 auto udp = std::make_unique<net::EnetTransport>(&a.log());
