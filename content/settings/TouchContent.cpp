@@ -91,19 +91,11 @@ UIPositionFixer& Fix(engine::GameObject& control, UIPositionFixer::BUTTON which)
     return fixer;
 }
 
-engine::Image* ChildImage(engine::GameObject& object, const char* child) {
+// The component T of the named child, or null.
+template <class T>
+T* Child(engine::GameObject& object, const char* child) {
     engine::Transform* t = object.transform().Find(child);
-    return t ? t->gameObject().GetComponent<engine::Image>() : nullptr;
-}
-
-engine::RectTransform* ChildRect(engine::GameObject& object, const char* child) {
-    engine::Transform* t = object.transform().Find(child);
-    return t ? t->gameObject().GetComponent<engine::RectTransform>() : nullptr;
-}
-
-engine::Text* ChildText(engine::GameObject& object, const char* child) {
-    engine::Transform* t = object.transform().Find(child);
-    return t ? t->gameObject().GetComponent<engine::Text>() : nullptr;
+    return t ? t->gameObject().GetComponent<T>() : nullptr;
 }
 
 }  // namespace
@@ -132,7 +124,7 @@ TouchControls& BuildTouchControls(engine::GameObject& root) {
 
     engine::GameObject& stick = Stick(left);
     auto& joystick = stick.AddComponent<engine::Joystick>();
-    joystick.handle = engine::Ref<engine::RectTransform>(ChildRect(stick, "Handle"));
+    joystick.handle = engine::Ref<engine::RectTransform>(Child<engine::RectTransform>(stick, "Handle"));
     touch.joystick = engine::Ref<engine::Joystick>(joystick);
     Fix(stick, UIPositionFixer::BUTTON::JOYSTICK);
 
@@ -142,10 +134,10 @@ TouchControls& BuildTouchControls(engine::GameObject& root) {
     touch.sprintButton = engine::Ref<engine::Button>(sprint.AddComponent<engine::Button>());
     touch.jumpButton = engine::Ref<engine::Button>(jump.AddComponent<engine::Button>());
     touch.crouchButton = engine::Ref<engine::Button>(crouch.AddComponent<engine::Button>());
-    touch.sprintButtonOutline = engine::Ref<engine::Image>(ChildImage(sprint, "Outline"));
-    touch.crouchButtonOutline = engine::Ref<engine::Image>(ChildImage(crouch, "Outline"));
-    touch.sprintButtonText = engine::Ref<engine::Text>(ChildText(sprint, "Label"));
-    touch.crouchButtonText = engine::Ref<engine::Text>(ChildText(crouch, "Label"));
+    touch.sprintButtonOutline = engine::Ref<engine::Image>(Child<engine::Image>(sprint, "Outline"));
+    touch.crouchButtonOutline = engine::Ref<engine::Image>(Child<engine::Image>(crouch, "Outline"));
+    touch.sprintButtonText = engine::Ref<engine::Text>(Child<engine::Text>(sprint, "Label"));
+    touch.crouchButtonText = engine::Ref<engine::Text>(Child<engine::Text>(crouch, "Label"));
     Fix(sprint, UIPositionFixer::BUTTON::SPRINT);
     Fix(jump, UIPositionFixer::BUTTON::JUMP);
     Fix(crouch, UIPositionFixer::BUTTON::CROUCH);
