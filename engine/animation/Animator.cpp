@@ -57,8 +57,7 @@ void Animator::SetFloat(std::string_view name, float value) {
 void Animator::SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
     if (dampTime <= 0) return SetFloat(name, value);
     Parameter& p = Get(name, Kind::Float);
-    const float next =
-        Mathf::SmoothDamp(p.floatValue, value, p.dampVelocity, dampTime, Mathf::Infinity, deltaTime);
+    const float next = Mathf::SmoothDamp(p.floatValue, value, p.dampVelocity, dampTime, deltaTime);
     if (p.floatValue == next) return;
     p.floatValue = next;
     ++version_;
@@ -251,9 +250,22 @@ void Animator::Advance(float deltaTime) {
 
 bool Animator::Visible() {
     if (cullingMode == AnimatorCullingMode::AlwaysAnimate) return true;
-    renderers_.clear();
-    gameObject().GetComponentsInChildren(renderers_);
-    return std::any_of(renderers_.begin(), renderers_.end(), [](Renderer* r) { return r->isVisible(); });
+    if (!renderersFound_) {
+        // Walking a character's whole rig every frame costs more than animating it; the renderers
+        // are looked up once.
+        std::vector<Renderer*> found;
+        gameObject().GetComponentsInChildren(found, true);
+        for (Renderer* r : found) renderers_.emplace_back(*r);
+        renderersFound_ = true;
+    }
+    bool any = false;
+    for (const Ref<Renderer>& ref : renderers_) {
+        const Renderer* r = ref.Get();
+        if (!r) continue;
+        if (r->isVisible()) return true;
+        any = true;
+    }
+    return !any;
 }
 
 void Animator::Update() {

@@ -8,6 +8,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Event.h"
+#include "engine/Ref.h"
 #include "engine/animation/AnimatorController.h"
 
 namespace engine {
@@ -16,7 +17,10 @@ class Renderer;
 
 // When an animator advances. AlwaysAnimate: every frame while enabled. CullUpdateTransforms and
 // CullCompletely: only while a renderer of its object or below is visible (the render back end
-// reports visibility; without one every renderer counts as visible). The headless model does not
+// reports visibility; without one every shown renderer counts as visible). The renderers are those
+// of the object and everything below it (also inactive ones) when the test is first needed; renderers
+// added later do not count. An object tree without any (live) renderer has nothing to cull by and
+// always animates. The headless model does not
 // pose bones, so the two culling modes behave alike here.
 enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms, CullCompletely };
 
@@ -128,7 +132,8 @@ private:
     std::vector<std::string> fired_;
     std::string noState_;
     uint64_t version_ = 0;
-    std::vector<Renderer*> renderers_;  // reused by the visibility test
+    std::vector<Ref<Renderer>> renderers_;  // of its object tree, found when first needed
+    bool renderersFound_ = false;
 };
 
 }  // namespace engine

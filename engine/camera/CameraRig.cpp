@@ -43,13 +43,20 @@ VirtualCamera* CameraRig::ChooseLive() const {
 
 void CameraRig::ManualUpdate(float dt) {
     VirtualCamera* live = ChooseLive();
+    if (!live) {
+        // Nothing live (also when the live camera was destroyed): hands off, and the next camera that
+        // goes live is cut to.
+        live_.Reset();
+        from_.Reset();
+        blending_ = false;
+        hasShown_ = false;
+        return;
+    }
     if (live != live_.Get()) {
-        if (!live) {
-            blending_ = false;
-            hasShown_ = false;
-        } else if (hasShown_ && blendStyle != CameraBlendStyle::Cut && blendTime > 0) {
+        if (hasShown_ && blendStyle != CameraBlendStyle::Cut && blendTime > 0) {
             // Blend from what is on screen now. A blend cut short starts again from the pose it had
-            // reached, frozen; otherwise the previous camera keeps moving while it fades out.
+            // reached, frozen; otherwise the previous camera keeps moving while it fades out (frozen
+            // too when it is gone).
             fromIsFrozen_ = blending_ || !live_;
             from_ = fromIsFrozen_ ? Ref<VirtualCamera>() : live_;
             fromPose_ = shown_;
@@ -60,7 +67,6 @@ void CameraRig::ManualUpdate(float dt) {
         }
         live_ = Ref<VirtualCamera>(live);
     }
-    if (!live) return;
 
     CameraPose pose = live->UpdatePose(dt);
     if (blending_) {

@@ -2,6 +2,9 @@
 
 #include "engine/App.h"
 #include "game/app/Registration.h"
+#include "game/player/FPVCameraController.h"
+#include "game/player/TouchCine.h"
+#include "game/player/TouchField.h"
 
 engine::Ref<TouchControls>& TouchControls::Instance() {
     return engine::App::Current().Instance<TouchControls>();
@@ -15,17 +18,32 @@ void TouchControls::Start() {
     SetSensitivity();
 }
 
-void TouchControls::SetSensitivity() {}
+void TouchControls::SetSensitivity() {
+    if (FPVCameraController* fpv = fpvCamController.Get()) {
+        fpv->sensX = sensX;
+        fpv->sensY = sensY;
+    }
+    if (TouchCine* cine = cineCamController.Get()) {
+        cine->sensX = sensX;
+        cine->sensY = sensY;
+    }
+}
 
 void TouchControls::ControlsStatus(bool value) {
+    if (TouchField* field = touchField.Get()) field->allowTouchControls = value;
     if (engine::GameObject* controls = touchControlUIs.Get()) controls->SetActive(value);
 }
 
 void TouchControls::EnableTouchFieldOnly() {
-    engine::GameObject* controls = touchControlUIs.Get();
-    if (!controls) return;
-    for (engine::Transform* child : controls->transform().children()) child->gameObject().SetActive(false);
-    controls->SetActive(true);
+    if (engine::GameObject* controls = touchControlUIs.Get()) {
+        for (engine::Transform* child : controls->transform().children())
+            child->gameObject().SetActive(false);
+        controls->SetActive(true);
+    }
+    if (TouchField* field = touchField.Get()) {
+        field->gameObject().SetActive(true);
+        field->allowTouchControls = true;
+    }
 }
 
 void TouchControls::OnButtonClick(const engine::Button* button, bool isUsed) {
