@@ -159,10 +159,18 @@ TEST(Look, OnTouchPlatformsTheLookAreaTurnsTheCamera) {
     PlayerManager* own = w.Spawn(0, {0, 0.1f, 0});
     w.Enable(0);
     FPVCameraController& look = *own->fpvCamera;
-    field->TouchDeltaPosition = {8, 4};
     look.sensX = look.sensY = 2;
+    engine::PointerEventData finger;
+    finger.pointerId = 0;
+    finger.position = {100, 100};
+    field->OnPointerDown(finger);
+    const std::array<engine::Touch, 1> began{engine::Touch{0, TouchPhase::Began, {100, 100}, {}}};
+    w.host().input().SetTouches(began);
     w.Step();
     EXPECT_TRUE(look.moveFromTouch);
+    const std::array<engine::Touch, 1> moved{engine::Touch{0, TouchPhase::Moved, {116, 108}, {}}};
+    w.host().input().SetTouches(moved);
+    w.Step();  // a look delta of (8, 4)
     EXPECT_FLOAT_EQ(look.yRotation, 16);
     EXPECT_FLOAT_EQ(look.xRotation, -8);
 }
