@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "content/match/MatchContent.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/SceneManager.h"
 #include "engine/Transform.h"
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -15,11 +17,13 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Outline.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
 #include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
+#include "game/app/Utils.h"
 #include "game/match/DataManager.h"
 #include "game/player/AnimationEvents.h"
 #include "game/player/AttackHandler.h"
@@ -27,6 +31,7 @@
 #include "game/player/BillBoard.h"
 #include "game/player/ClientNetworkTransform.h"
 #include "game/player/CollisionDetector.h"
+#include "game/player/FPVCameraController.h"
 #include "game/player/HealthManager.h"
 #include "game/player/ImpactReceiver.h"
 #include "game/player/PlayerAudio.h"
@@ -274,6 +279,19 @@ void BuildPlayerCharacter(GameObject& root) {
     audio.jumpAudioSource->clip = Clip("Jump", 0.3f);
 }
 
+// The cameras of a scene the characters play in: the main camera and the first-person look that
+// the own character switches on when it is handed control.
+void BuildPlayerCameras(engine::App& app) {
+    GameObject& main = app.CreateGameObject("Main Camera");
+    main.SetTag(engine::Camera::kMainCameraTag);
+    auto& camera = main.AddComponent<engine::Camera>();
+    GameObject& fpv = app.CreateGameObject("FPV Camera");
+    fpv.SetTag(Utils::FPV_CAMERA_TAG);
+    auto& look = fpv.AddComponent<FPVCameraController>();
+    look.mainCamera = engine::Ref<engine::Camera>(camera);
+    look.SetEnabled(false);
+}
+
 }  // namespace
 
 void RegisterPlayerContent(engine::App& app) {
@@ -284,6 +302,8 @@ void RegisterPlayerContent(engine::App& app) {
     // A swing never touches the swinging player's own capsule.
     physics.IgnoreLayerCollision(kAttackTriggerLayer, kOwnPlayerLayer);
     app.RegisterTemplate(kPlayerTemplate, BuildPlayerCharacter);
+    for (const char* scene : {kLobbyScene, kMapScene})
+        app.sceneManager().ExtendScene(scene, BuildPlayerCameras);
 }
 
 }  // namespace content

@@ -1,8 +1,7 @@
 #pragma once
 
-// Peers in a session's lobby scene with a character each, on real physics over the in-memory
-// network and the stepped clock. Peer 0 hosts. Each peer's scene gets a main camera and the
-// first-person camera object before the characters spawn.
+// Peers in a session's lobby scene (with its main and first-person cameras) and a character each,
+// on real physics over the in-memory network and the stepped clock. Peer 0 hosts.
 
 #include <string>
 #include <vector>
@@ -37,7 +36,6 @@ public:
         world.AddPeer("host");
         for (size_t i = 1; i <= clients; ++i) world.AddPeer("c" + std::to_string(i));
         world.StartSession(clients);
-        for (engine::App* app : world.peers) In(*app, [&] { AddCameras(*app); });
     }
 
     engine::App& host() { return world.host(); }
@@ -132,16 +130,6 @@ public:
     }
 
     MatchWorld world;
-
-private:
-    static void AddCameras(engine::App& app) {
-        engine::GameObject& camera = app.CreateGameObject("Main Camera");
-        camera.SetTag(engine::Camera::kMainCameraTag);
-        camera.AddComponent<engine::Camera>();
-        engine::GameObject& fpv = app.CreateGameObject("FPV Camera");
-        fpv.SetTag(Utils::FPV_CAMERA_TAG);
-        fpv.AddComponent<FPVCameraController>().SetEnabled(false);
-    }
 };
 
 }  // namespace playertest
