@@ -8,6 +8,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/player/FallDamage.h"
 #include "tests/player/PlayerWorld.h"
 
@@ -97,6 +98,7 @@ TEST(Movement, CrouchResizesTheCapsuleEverywhereAndStaysDownUnderACeiling) {
         EXPECT_EQ(hostCopy->controller->isPlayerCrouching.Value(), crouched);
         EXPECT_FLOAT_EQ(hostCopy->characterController->height(), height);
         EXPECT_FLOAT_EQ(hostCopy->characterController->center().y, crouched ? 0.8f : 1.0f);
+        EXPECT_EQ(hostCopy->myAnimator->GetBool("Crouch"), crouched) << "the animator follows the owner";
     }
 
     // A ceiling at 1.8 m: standing up is refused until the headroom probe is free.
@@ -109,6 +111,23 @@ TEST(Movement, CrouchResizesTheCapsuleEverywhereAndStaysDownUnderACeiling) {
     w.StepFor(0.3f);
     EXPECT_FALSE(controller.isLocalPlayerCrouching);
     EXPECT_FALSE(hostCopy->controller->isPlayerCrouching.Value());
+}
+
+TEST(Movement, TakeOffAndLandingReachEveryCopy) {
+    PlayerWorld w(1);
+    w.Spawn(0, {-5, 0.1f, 0});
+    PlayerManager* own = w.Spawn(1, {0, 0.1f, 0});
+    w.Enable(1);
+    w.StepFor(0.3f);
+    PlayerManager* hostCopy = w.Character(0, 1);
+    std::vector<std::pair<bool, bool>> seen;
+    hostCopy->controller->onJump.Add(
+        [&](bool isLanded, bool isFallDamage) { seen.emplace_back(isLanded, isFallDamage); });
+    In(w.peer(1), [&] { own->controller->Jump(); });
+    w.StepFor(2.0f);
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, false}, {true, false}}));
+    EXPECT_EQ(hostCopy->controller->dustParticle->playCount(), 1) << "dust at the take-off only";
+    EXPECT_TRUE(hostCopy->myAnimator->GetBool("IsGrounded"));
 }
 
 TEST(Movement, JumpTakesOffAtTheJumpHeightsSpeedAndIsRefusedWhenItMayNot) {

@@ -129,8 +129,7 @@ TEST(PlayerObject, StopActivityFreezesAndFreesUnlessBlockedOrForced) {
         In(w.host(), [&] { own.StopActivity(!c.isStopped, false); });
         cursor.lockState = c.isStopped ? engine::CursorLockMode::Locked : engine::CursorLockMode::None;
         own.forceStopActivity = c.forced;
-        In(w.host(), [] { return RewardsManager::Instance().Get(); })->isSessionScreenActive =
-            c.summaryShown;
+        In(w.host(), [] { return RewardsManager::Instance().Get(); })->isSessionScreenActive = c.summaryShown;
         In(w.host(), [&] { own.StopActivity(c.isStopped, c.keepCursorDisabled); });
         EXPECT_EQ(own.controller->stopActivity, c.stopped) << c.name;
         EXPECT_EQ(own.attackHandler->stopActivity, c.stopped) << c.name;
