@@ -149,13 +149,7 @@ TEST(Look, TheLookAreaTellsTapsFromDragsAndHandsOverBetweenFingers) {
 TEST(Look, OnTouchPlatformsTheLookAreaTurnsTheCamera) {
     PlayerWorld w(0);
     w.host().application().platform = engine::RuntimePlatform::Android;
-    TouchField* field = In(w.host(), [&] {
-        engine::GameObject& controls = w.host().CreateGameObject("Touch Controls");
-        auto& touch = controls.AddComponent<TouchControls>();
-        auto& area = controls.AddComponent<TouchField>();
-        touch.touchField = engine::Ref<TouchField>(area);
-        return &area;
-    });
+    TouchField* field = &w.AddLookArea(0);
     PlayerManager* own = w.Spawn(0, {0, 0.1f, 0});
     w.Enable(0);
     FPVCameraController& look = *own->fpvCamera;
@@ -178,14 +172,9 @@ TEST(Look, OnTouchPlatformsTheLookAreaTurnsTheCamera) {
 TEST(Look, TheSpectatorCameraHookAnswersPerAxisAndGoesWithItsComponent) {
     PlayerWorld w(0);
     engine::App& app = w.host();
-    TouchField* field = nullptr;
-    TouchCine* cine = In(app, [&] {
-        engine::GameObject& controls = app.CreateGameObject("Touch Controls");
-        auto& touch = controls.AddComponent<TouchControls>();
-        field = &controls.AddComponent<TouchField>();
-        touch.touchField = engine::Ref<TouchField>(*field);
-        return &app.CreateGameObject("Spectator Input").AddComponent<TouchCine>();
-    });
+    TouchField* field = &w.AddLookArea(0);
+    TouchCine* cine =
+        In(app, [&] { return &app.CreateGameObject("Spectator Input").AddComponent<TouchCine>(); });
     w.Step();
     engine::CameraInputAxis& hook = engine::CameraInputAxis::Of(app);
     ASSERT_TRUE(hook.installed());

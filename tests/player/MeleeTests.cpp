@@ -238,13 +238,7 @@ TEST(Melee, AHeldItemDespawnedMidSwingIsSkipped) {
 
 TEST(Melee, TapsOnTheLookAreaSwingAndEndWithTheCharacter) {
     PlayerWorld w(0);
-    TouchField* field = In(w.host(), [&] {
-        engine::GameObject& controls = w.host().CreateGameObject("Touch Controls");
-        auto& touch = controls.AddComponent<TouchControls>();
-        auto& look = controls.AddComponent<TouchField>();
-        touch.touchField = engine::Ref<TouchField>(look);
-        return &look;
-    });
+    TouchField* field = &w.AddLookArea(0);
     w.host().application().platform = engine::RuntimePlatform::Android;
     PlayerManager* player = w.Spawn(0, {0, 0.1f, 0});
     w.Enable(0);

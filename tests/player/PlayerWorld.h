@@ -19,6 +19,8 @@
 #include "game/player/HealthManager.h"
 #include "game/player/PlayerController.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/TouchField.h"
+#include "game/settings/TouchControls.h"
 #include "net/NetworkObject.h"
 #include "tests/match/MatchWorld.h"
 
@@ -115,6 +117,18 @@ public:
         engine::PointerEventData data;
         data.pointerId = 0;
         stick.OnPointerUp(data);
+    }
+
+    // Touch controls holding only a look area, in peer p's scene (before its character spawns, so
+    // that the character binds to them).
+    TouchField& AddLookArea(size_t p) {
+        return *In(peer(p), [&] {
+            engine::GameObject& controls = peer(p).CreateGameObject("Touch Controls");
+            auto& touch = controls.AddComponent<TouchControls>();
+            auto& area = controls.AddComponent<TouchField>();
+            touch.touchField = engine::Ref<TouchField>(area);
+            return &area;
+        });
     }
 
     // A box collider in the current scene of peer p.
