@@ -167,8 +167,9 @@ void BuildPlayerCharacter(GameObject& root) {
     });
     auto& body = model.AddComponent<engine::SkinnedMeshRenderer>();
 
-    // The ragdoll: kinematic limbs with their colliders off while the character lives; each limb's
-    // network transform wakes at death.
+    // The ragdoll: kinematic limbs whose colliders and network transforms are off. The rig's object
+    // stays inactive while the character lives, so that 30 characters' limbs cost the physics and the
+    // frame nothing; the death switches it on.
     GameObject& rig = Child(root, "Character Rig", Vector3());
     GameObject* limbs[std::size(kLimbs)] = {};
     for (size_t i = 0; i < std::size(kLimbs); ++i) {
@@ -187,6 +188,8 @@ void BuildPlayerCharacter(GameObject& root) {
         }
         limbs[i] = &part;
     }
+
+    rig.SetActive(false);
 
     GameObject& headFocusOutside = Child(root, "Head Focus Outside", Vector3(0, 1.75f, 0.1f));
     GameObject& spineFocusOutside = Child(root, "Spine Focus Outside", Vector3(0, 1.35f, 0));

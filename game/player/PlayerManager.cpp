@@ -279,8 +279,11 @@ void PlayerManager::ApplyRagdollTransforms() {
     // The owner simulates the limbs; the other peers keep theirs kinematic and follow the limbs'
     // network transforms, so the two never fight over a limb.
     const bool simulates = IsOwner();
+    // A rig kept inactive while the character lived wakes now.
+    if (characterRig) characterRig->SetActive(true);
     for (const auto& body : limbsRigidbodies) {
         if (!body) continue;
+        body->SetEnabled(true);
         body->SetIsKinematic(!simulates);
         if (auto* sync = body->GetComponent<ClientNetworkTransform>()) sync->SetEnabled(true);
     }

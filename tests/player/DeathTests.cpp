@@ -48,6 +48,7 @@ void ExpectRagdoll(PlayerManager& copy, bool simulates, const std::string& where
     EXPECT_FALSE(copy.playerCanvas->activeSelf()) << where;
     ASSERT_FALSE(copy.limbsRigidbodies.empty()) << where;
     for (const auto& body : copy.limbsRigidbodies) {
+        EXPECT_TRUE(body->enabled()) << where;
         EXPECT_EQ(body->isKinematic(), !simulates) << where;
         EXPECT_TRUE(body->GetComponent<ClientNetworkTransform>()->enabled()) << where;
     }
