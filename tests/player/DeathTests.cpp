@@ -178,9 +178,17 @@ TEST(Death, CallsOnlyTheHostOrTheOwnerMaySendChangeNothingFromAnyoneElse) {
     w.StepFor(0.2f);
     const Vector3 before = w.Character(1, 1)->transform().position();
 
-    // Client 2 tries the host's calls on client 1's character, and client 1's own owner call.
+    // Client 2 tries the host's calls on client 1's character, and client 1's own owner calls.
+    int jumps = 0, hits = 0;
+    for (size_t p : {0u, 1u}) {
+        w.Character(p, 1)->controller->onJump.Add([&](bool, bool) { ++jumps; });
+        w.Character(p, 1)->attackHandler->onPlayerHit.Add([&] { ++hits; });
+    }
     engine::LogCapture log(w.peer(2).log());
     In(w.peer(2), [&] {
+        w.Character(2, 1)->controller->OnJumpedRpc(true, true);
+        w.Character(2, 1)->attackHandler->OnLocalPlayerHitRpc();
+        w.Character(2, 1)->attackHandler->OnOwnerDamageRpc(true);
         PlayerManager& other = *w.Character(2, 1);
         other.DieRpc(w.id(1));
         other.RecieveSpawnPosRpc({50, 50, 50});
@@ -195,6 +203,8 @@ TEST(Death, CallsOnlyTheHostOrTheOwnerMaySendChangeNothingFromAnyoneElse) {
     }
     EXPECT_LT(Vector3::Distance(w.Character(1, 1)->transform().position(), before), 0.1f);
     EXPECT_EQ(w.Character(1, 1)->healthManager->currentHealth, 100);
+    EXPECT_EQ(jumps, 0);
+    EXPECT_EQ(hits, 0);
 
     // The owner's ragdoll call while its player lives is refused on every peer.
     engine::LogCapture hostLog(w.host().log());

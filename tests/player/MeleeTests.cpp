@@ -284,13 +284,13 @@ TEST(Melee, AHazardKnocksBackOncePerContact) {
     PlayerWorld w(0);
     engine::GameObject& hazard = w.Box(0, "Spinner", {0, 1, 0}, {1, 2, 1});
     In(w.host(), [&] {
+        // Built switched off, as a scene builds it, so that the knock-out listens once it is linked.
+        hazard.SetActive(false);
         hazard.SetLayer(content::kHazardLayer);
         hazard.GetComponent<engine::BoxCollider>()->SetIsTrigger(true);
         auto& contact = hazard.AddComponent<OnCollision>();
         hazard.AddComponent<KnockoutOnCollision>().onCollision = engine::Ref<OnCollision>(contact);
-        // Its handler subscribes when enabled: re-enable now that the link is set.
-        hazard.GetComponent<KnockoutOnCollision>()->SetEnabled(false);
-        hazard.GetComponent<KnockoutOnCollision>()->SetEnabled(true);
+        hazard.SetActive(true);
     });
     PlayerManager* player = w.Spawn(0, {6, 0.1f, 0});
     w.Enable(0);
@@ -316,6 +316,14 @@ TEST(Melee, AHazardKnocksBackOncePerContact) {
     In(w.host(), [&] { player->transform().SetPosition({6, 0.1f, 0}); });
     w.StepFor(0.1f);
     EXPECT_TRUE(detector.collidersHit.empty());
+    In(w.host(), [&] { player->transform().SetPosition({0.9f, 0.1f, 0}); });
+    w.StepFor(0.1f);
+    EXPECT_EQ(hits, 2);
+
+    // A switched-off knock-out stops listening.
+    hazard.GetComponent<KnockoutOnCollision>()->SetEnabled(false);
+    In(w.host(), [&] { player->transform().SetPosition({6, 0.1f, 0}); });
+    w.StepFor(0.1f);
     In(w.host(), [&] { player->transform().SetPosition({0.9f, 0.1f, 0}); });
     w.StepFor(0.1f);
     EXPECT_EQ(hits, 2);
