@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/log/Log.h"
 #include "services/Exceptions.h"
+#include "services/simulated/SimulatedAdvertising.h"
 #include "tests/services/ServicesTestWorld.h"
 
 namespace {
@@ -71,7 +72,9 @@ class SimulatedAdvertisingTests : public ::testing::Test {
 protected:
     Client& Make(services::SimulatedAdvertisingOptions ads) {
         services::ServicesOptions options;
-        options.simulatedAdvertising = ads;
+        options.makeAdvertising = [ads](engine::App& app) {
+            return std::make_unique<services::SimulatedAdvertising>(app, ads);
+        };
         return world.Add("player", options);
     }
     // Steps App time (the network's delays run on unscaled App time).
