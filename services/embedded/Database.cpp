@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "services/embedded/PrivateFiles.h"
+
 namespace services::embedded {
 
 namespace {
@@ -183,9 +185,15 @@ bool Statement::IsNull(int column) const {
 }
 
 Database::Database(const std::string& path, int busyTimeoutMs) : path_(path) {
-    std::error_code ec;
+    // The file holds password and token hashes and players' saves: the user's alone. SQLite gives
+    // the -wal and -shm files it creates the mode of the database file, so a private database
+    // file keeps them private too; files left open to others by an older build are closed again.
     auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (!folder.empty() && !PrivateFiles::EnsureFolder(folder.string()))
+        throw DatabaseError(SQLITE_CANTOPEN, "cannot create the folder of the services database");
+    if (!PrivateFiles::CreateOrMakePrivate(path))
+        throw DatabaseError(SQLITE_CANTOPEN, "cannot create the services database");
+    for (const char* suffix : {"-wal", "-shm"}) PrivateFiles::MakePrivate(path + suffix);
 
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "services/embedded/Database.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +13,13 @@ namespace {
 
 using services::embedded::Database;
 using services::embedded::DatabaseError;
+
+// The permission bits of a file or folder.
+unsigned ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+}
 
 int64_t CountItems(Database& db) {
     return db.Transaction([](Database& d) {
@@ -81,6 +90,29 @@ TEST(DatabaseTests, TheSchemaIsCreatedOnceAndANewerOneIsRefused) {
     sqlite3_exec(raw, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     EXPECT_THROW(Database newer(path), DatabaseError);
+}
+
+TEST(DatabaseTests, TheFolderAndFilesAreTheUsersAloneAndAreMadeSoAgain) {
+    testsupport::TempDir dir;
+    const mode_t previousUmask = ::umask(022);  // a usual umask: new files readable by everyone
+    const std::string folder = dir.path() + "/data";
+    const std::string path = folder + "/services.db";
+    const std::vector<std::string> files = {path, path + "-wal", path + "-shm"};
+    {
+        Database db(path);
+        // A write brings SQLite's own -wal and -shm files into being.
+        db.Transaction(
+            [](Database& d) { d.Prepare("INSERT INTO accounts (id, created) VALUES ('a', 0)").Run(); });
+        EXPECT_EQ(ModeOf(folder), 0700u);
+        for (const auto& file : files) EXPECT_EQ(ModeOf(file), 0600u) << file;
+
+        // Files found open to others (left by an older build, copied by hand) are private after
+        // the next open.
+        for (const auto& file : files) ::chmod(file.c_str(), 0644);
+        Database again(path);
+        for (const auto& file : files) EXPECT_EQ(ModeOf(file), 0600u) << file;
+    }
+    ::umask(previousUmask);
 }
 
 }  // namespace
