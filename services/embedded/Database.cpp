@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "services/embedded/PrivateFiles.h"
+#include "services/embedded/SecureRandom.h"
 
 namespace services::embedded {
 
@@ -93,6 +96,22 @@ CREATE TABLE cloud_items (
     PRIMARY KEY (player_id, key)
 );
 )sql";
+
+// Version 2: an allocation keeps only a hash of its key, which checks a key a client presents but
+// is no key itself. Version-1 files held the keys themselves; HashRelayKeys converts them.
+constexpr const char* SchemaV2 = "ALTER TABLE allocations RENAME COLUMN key TO key_hash";
+
+void HashRelayKeys(Database& db) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> keys;
+    {
+        Statement s = db.Prepare("SELECT id, key_hash FROM allocations");
+        while (s.Step()) keys.emplace_back(s.Text(0), s.Blob(1));
+    }
+    for (const auto& [id, key] : keys) {
+        auto hash = HashSecret(key);
+        db.Prepare("UPDATE allocations SET key_hash = ?2 WHERE id = ?1").Bind(1, id).BindBlob(2, hash).Run();
+    }
+}
 
 }  // namespace
 
@@ -263,10 +282,12 @@ void Database::Migrate() {
         }
         if (version > SchemaVersion)
             throw DatabaseError(SQLITE_ERROR, "the services database was written by a newer version");
-        if (version < 1) {
-            Exec(SchemaV1);
-            Exec("PRAGMA user_version=1");
+        if (version < 1) Exec(SchemaV1);
+        if (version < 2) {
+            Exec(SchemaV2);
+            HashRelayKeys(*this);
         }
+        if (version < SchemaVersion) Exec(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
         Commit();
     } catch (...) {
         Rollback();

@@ -112,7 +112,7 @@ public:
     int64_t Changes() const;
 
     // Schema version this build writes.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
 private:
     void Exec(const char* sql);

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "services/embedded/Database.h"
+#include "services/embedded/RelayStore.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using services::embedded::Database;
 using services::embedded::DatabaseError;
+using services::embedded::RelayStore;
 
 // The permission bits of a file or folder.
 unsigned ModeOf(const std::string& path) {
@@ -113,6 +115,37 @@ TEST(DatabaseTests, TheFolderAndFilesAreTheUsersAloneAndAreMadeSoAgain) {
         for (const auto& file : files) EXPECT_EQ(ModeOf(file), 0600u) << file;
     }
     ::umask(previousUmask);
+}
+
+TEST(DatabaseTests, RelayKeysOfAVersionOneFileAreReplacedByTheirHashes) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/services.db";
+    const std::vector<uint8_t> key(RelayStore::KeyBytes, 0x5a);
+    std::string keyHex;
+    for (size_t i = 0; i < key.size(); ++i) keyHex += "5a";
+    { Database created(path); }
+    // Back to version 1, whose allocations held their keys as they are.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    const std::string downgrade =
+        "ALTER TABLE allocations RENAME COLUMN key_hash TO key;"
+        "INSERT INTO allocations (id, owner_id, max_connections, address, port, key, connection_data, "
+        "created) VALUES ('old', 'p', 4, '127.0.0.1', 7777, x'" +
+        keyHex + "', x'00', 0); PRAGMA user_version=1;";
+    EXPECT_EQ(sqlite3_exec(raw, downgrade.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+
+    Database db(path);
+    RelayStore relay(db);
+    EXPECT_TRUE(relay.CheckKey("old", key));
+    db.Transaction([&](Database& d) {
+        auto s = d.Prepare("SELECT key_hash FROM allocations WHERE id = 'old'");
+        ASSERT_TRUE(s.Step());
+        EXPECT_NE(s.Blob(0), key);
+        auto version = d.Prepare("PRAGMA user_version");
+        version.Step();
+        EXPECT_EQ(version.Int(0), Database::SchemaVersion);
+    });
 }
 
 }  // namespace
