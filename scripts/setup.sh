@@ -11,6 +11,7 @@ packages=(
   libenet-dev
   libsqlite3-dev
   libsodium-dev
+  libutfcpp-dev
   libcurl4-openssl-dev
   libsdl2-dev libegl-dev libgl-dev
 )
