@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <stdexcept>
@@ -8,6 +7,7 @@
 
 #include "services/embedded/Database.h"
 #include "services/embedded/RelayStore.h"
+#include "tests/services/RawDatabase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -78,19 +78,11 @@ TEST(DatabaseTests, TheSchemaIsCreatedOnceAndANewerOneIsRefused) {
         }),
                   1);
     }
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    std::string journal;
-    sqlite3_exec(
-        raw, "PRAGMA journal_mode",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) = values[0];
-            return 0;
-        },
-        &journal, nullptr);
-    EXPECT_EQ(journal, "wal");
-    sqlite3_exec(raw, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    {
+        servicestest::RawDatabase raw(path);
+        EXPECT_EQ(raw.Query("PRAGMA journal_mode"), "wal");
+        raw.Exec("PRAGMA user_version=99");
+    }
     EXPECT_THROW(Database newer(path), DatabaseError);
 }
 
@@ -125,15 +117,12 @@ TEST(DatabaseTests, RelayKeysOfAVersionOneFileAreReplacedByTheirHashes) {
     for (size_t i = 0; i < key.size(); ++i) keyHex += "5a";
     { Database created(path); }
     // Back to version 1, whose allocations held their keys as they are.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
     const std::string downgrade =
         "ALTER TABLE allocations RENAME COLUMN key_hash TO key;"
         "INSERT INTO allocations (id, owner_id, max_connections, address, port, key, connection_data, "
         "created) VALUES ('old', 'p', 4, '127.0.0.1', 7777, x'" +
         keyHex + "', x'00', 0); PRAGMA user_version=1;";
-    EXPECT_EQ(sqlite3_exec(raw, downgrade.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    EXPECT_EQ(servicestest::RawDatabase(path).Exec(downgrade), SQLITE_OK);
 
     Database db(path);
     RelayStore relay(db);

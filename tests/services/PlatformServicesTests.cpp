@@ -33,8 +33,7 @@ TEST(PlatformServicesTests, CoreStartsOnceAndReportsAFailedStart) {
     std::ofstream(blocked) << "x";
     services::ServicesOptions options;
     options.backend = std::make_shared<services::embedded::EmbeddedBackend>(blocked + "/services.db");
-    options.dataDir = world.DataDir("broken");
-    Client broken("broken", options.dataDir, options);
+    Client& broken = world.Add("broken", options);
     engine::LogCapture capture(broken.app.log());
     auto e = broken.Fail<services::RequestFailedException>(broken.services.Core().Initialize());
     EXPECT_EQ(e.errorCode(), int(services::CommonErrorCode::ServiceUnavailable));
