@@ -1,5 +1,6 @@
 #include "content/Content.h"
-#include "content/app/UiBuild.h"
+#include "content/Scenes.h"
+#include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "engine/audio/AudioClip.h"
@@ -56,7 +57,7 @@ void AddAudioManager(engine::App& app, const std::string& musicClip) {
     manager.sounds.push_back(std::move(music));
 }
 
-void BuildSignIn(engine::App& app) {
+SignInScene BuildSignIn(engine::App& app) {
     engine::GameObject& canvas = ui::Canvas(app, "SignInCanvas");
     ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
     engine::Text& buildLabel =
@@ -83,6 +84,7 @@ void BuildSignIn(engine::App& app) {
 
     app.CreateGameObject("DiscordController").AddComponent<DiscordController>();
     AddAudioManager(app, kSignInMusic);
+    return SignInScene{canvas};
 }
 
 // The menu's camera and the avatar's look target, which follows the pointer. The camera stands at
@@ -104,7 +106,7 @@ void AddMenuCameraAndLookTarget(engine::App& app) {
     head.cam = engine::Ref<engine::Camera>(camera);
 }
 
-void BuildMenu(engine::App& app) {
+MenuScene BuildMenu(engine::App& app) {
     AddMenuCameraAndLookTarget(app);
     engine::GameObject& canvas = ui::Canvas(app, "MenuCanvas");
     ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
@@ -174,6 +176,7 @@ void BuildMenu(engine::App& app) {
     cancelButton.onClick.Add(&exit, [&exit] { exit.CancelExit(); });
 
     AddAudioManager(app, kMenuMusic);
+    return MenuScene{canvas, views, loading};
 }
 
 }  // namespace
@@ -184,8 +187,8 @@ void RegisterAppShellContent(engine::App& app) {
     clips.Add(kSignInMusic, 90);
     clips.Add(kMenuMusic, 120);
     for (const char* feature : kAmbientOcclusionFeatures) engine::RenderFeatures::Of(app).Get(feature);
-    app.sceneManager().RegisterScene(Utils::SIGNIN_SCENE, BuildSignIn);
-    app.sceneManager().RegisterScene(Utils::MENU_SCENE, BuildMenu);
+    app.sceneManager().RegisterScene<SignInScene>(Utils::SIGNIN_SCENE, BuildSignIn);
+    app.sceneManager().RegisterScene<MenuScene>(Utils::MENU_SCENE, BuildMenu);
 }
 
 }  // namespace content

@@ -16,8 +16,8 @@ struct Map;
 namespace content {
 
 // Names the match content is built with.
+// (The lobby scene is LobbyHandler::DEFAULT_LOBBY_SCENE; the other scene names are Utils'.)
 inline constexpr const char* kPlayerTemplate = "Player Character";
-inline constexpr const char* kLobbyScene = "Classic Lobby";
 inline constexpr const char* kMapScene = "Meadow";
 
 // How each visit of "Menu" makes the session's transport. Empty: UDP (ENet) on the default port.

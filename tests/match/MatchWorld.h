@@ -14,6 +14,7 @@
 #include "content/match/MatchContent.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
+#include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/NetworkGameManager.h"
@@ -47,6 +48,7 @@ public:
         if (!app.sceneManager().HasScene("Menu"))
             app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
         content::RegisterMatchContent(app);
+        if (moreContent) moreContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
                 auto udp = std::make_unique<net::EnetTransport>(&a.log());
@@ -106,7 +108,8 @@ public:
         }
         StepUntil([&] {
             for (size_t i = 0; i <= clients; ++i)
-                if (RosterCount(peer(i)) != int(clients) + 1 || Scene(peer(i)) != content::kLobbyScene)
+                if (RosterCount(peer(i)) != int(clients) + 1 ||
+                    Scene(peer(i)) != LobbyHandler::DEFAULT_LOBBY_SCENE)
                     return false;
             return true;
         });
@@ -137,6 +140,9 @@ public:
     // UDP on 127.0.0.1 instead of the in-memory network: the host binds `udpPort` (0: any free port,
     // then set it to the bound port before clients start).
     bool overUdp = false;
+
+    // Registers more content on every peer added afterwards (a mini-game's, say).
+    std::function<void(engine::App&)> moreContent;
     uint16_t udpPort = 0;
 
     // Member order: the network outlives every App's transport.
