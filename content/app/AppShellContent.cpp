@@ -8,9 +8,6 @@
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderFeature.h"
-#include "game/accounts/AuthenticationManager.h"
-#include "game/accounts/DatabaseHandler.h"
-#include "game/accounts/ServicesHandler.h"
 #include "game/app/BuildConfiguration.h"
 #include "game/app/DiscordController.h"
 #include "game/app/GameConfiguration.h"
@@ -66,12 +63,6 @@ SignInScene BuildSignIn(engine::App& app) {
     auto& config = app.CreateGameObject("GameConfiguration").AddComponent<GameConfiguration>();
     config.Apply(BuildConfiguration::Current());
     config.buildTypeText = engine::Ref<engine::Text>(buildLabel);
-
-    // Sign-in state and cloud records live with the services object from sign-in to sign-out.
-    engine::GameObject& services = app.CreateGameObject("ServicesHandler");
-    services.AddComponent<ServicesHandler>();
-    services.AddComponent<AuthenticationManager>();
-    services.AddComponent<DatabaseHandler>();
 
     View& loadingPanel = ui::Panel(app, canvas, "LoadingPanel", View::Animations::FADE_ONLY, false);
     engine::Text& loadingText = ui::Label(app, ui::Content(loadingPanel), "LoadingText", "");

@@ -18,7 +18,6 @@
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
 #include "game/match/SpawnRange.h"
-#include "game/matchmaking/InternetConnectionChecker.h"
 #include "game/player/PlayerManager.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
@@ -68,9 +67,7 @@ void BuildSessionObjects(engine::App& app) {
     match.AddComponent<PlayerDataHandler>();
 
     // Kept for the whole run; the copies of later visits give way to the first.
-    app.CreateGameObject("LobbyHandler").AddComponent<LobbyHandler>();
     app.CreateGameObject("RewardsManager").AddComponent<RewardsManager>();
-    app.CreateGameObject("InternetConnectionChecker").AddComponent<InternetConnectionChecker>();
 }
 
 MatchScene BuildLobby(engine::App& app) {

@@ -28,6 +28,7 @@ struct BootFlowTest : apptest::AppShellFixture {
 
     BootFlowTest() {
         content::RegisterAppShellContent(app);
+        content::RegisterAccountsContent(app);  // the services object of "SignIn"
         app.sceneManager().sceneLoaded.Add([this](const std::string& name) { loaded.push_back(name); });
     }
     void Boot() {

@@ -48,6 +48,8 @@ public:
         if (!app.sceneManager().HasScene("Menu"))
             app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
         content::RegisterMatchContent(app);
+        content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
+        content::RegisterMatchmakingContent(app);
         if (moreContent) moreContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
