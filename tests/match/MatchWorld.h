@@ -16,6 +16,7 @@
 #include "engine/SceneManager.h"
 #include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
+#include "game/app/Utils.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
@@ -45,8 +46,8 @@ public:
     engine::App& AddPeer(const std::string& name) {
         engine::App& app = apps.Add(name);
         engine::App::Scope scope(app);
-        if (!app.sceneManager().HasScene("Menu"))
-            app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
+        if (!app.sceneManager().HasScene(Utils::MENU_SCENE))
+            app.sceneManager().RegisterScene(Utils::MENU_SCENE, [](engine::App&) {});
         content::RegisterMatchContent(app);
         content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
         content::RegisterMatchmakingContent(app);
@@ -62,7 +63,7 @@ public:
         };
         NetworkGameManager::localPlayerName() = name;
         NetworkGameManager::localPlayerAuthId() = "auth-" + name;
-        app.sceneManager().LoadScene("Menu");
+        app.sceneManager().LoadScene(Utils::MENU_SCENE);
         app.Step(kFrame);  // builds "Menu"
         app.Step(kFrame);  // its components start
         peers.push_back(&app);
