@@ -25,6 +25,7 @@ public:
     void RegisterScene(const std::string& name, SceneBuilder builder);
     // A scene whose builder returns a handle of type `S` (references to what it built: a canvas,
     // panels, managers); the extensions registered for `S` receive it while the scene is built.
+    // The handle lives only for the build: an extension that keeps a target holds an engine::Ref.
     template <class S>
     void RegisterScene(const std::string& name, std::function<S(App&)> builder);
     // Adds objects to a scene registered elsewhere: extensions run after its builder, in the order
