@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/Task.h"
 #include "game/match/NetworkGameManager.h"
@@ -22,20 +23,29 @@ T Await(MatchWorld& world, engine::Task<T> task) {
     return task.Result();
 }
 
-// Installs the services on every peer over one embedded back end, starts them and signs each peer
-// in as a guest; each peer's sign-in id becomes the one it sends in its roster record.
-inline std::shared_ptr<services::embedded::EmbeddedBackend> SignInEveryPeer(MatchWorld& world) {
-    auto backend = std::make_shared<services::embedded::EmbeddedBackend>(
+// One embedded back end in the world's folder, for every peer to sign in to.
+inline std::shared_ptr<services::embedded::EmbeddedBackend> MakeBackend(MatchWorld& world) {
+    return std::make_shared<services::embedded::EmbeddedBackend>(
         services::embedded::EmbeddedBackend::DatabasePath(world.apps.root()));
-    for (engine::App* app : world.peers) {
-        In(*app, [&] {
-            services::Services& s =
-                services::Services::Install(*app, services::ServicesOptions{.backend = backend});
-            Await(world, s.Core().Initialize());
-            Await(world, s.Authentication().SignInAnonymously());
-            NetworkGameManager::localPlayerAuthId() = s.Authentication().PlayerId();
-        });
-    }
+}
+
+// Installs the services on the peer over `backend`, starts them and signs the peer in as a new
+// guest; returns the sign-in id, which becomes the one the peer sends in its roster record.
+inline std::string SignIn(MatchWorld& world, engine::App& app,
+                          const std::shared_ptr<services::embedded::EmbeddedBackend>& backend) {
+    return In(app, [&] {
+        services::Services& s =
+            services::Services::Install(app, services::ServicesOptions{.backend = backend});
+        Await(world, s.Core().Initialize());
+        Await(world, s.Authentication().SignInAnonymously());
+        return NetworkGameManager::localPlayerAuthId() = s.Authentication().PlayerId();
+    });
+}
+
+// A back end with every peer of the world signed in to it.
+inline std::shared_ptr<services::embedded::EmbeddedBackend> SignInEveryPeer(MatchWorld& world) {
+    auto backend = MakeBackend(world);
+    for (engine::App* app : world.peers) SignIn(world, *app, backend);
     return backend;
 }
 
