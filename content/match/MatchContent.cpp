@@ -50,10 +50,6 @@ void BuildSessionObjects(engine::App& app) {
     manager.SetTransport(transport.make ? transport.make(app) : std::make_unique<net::EnetTransport>());
     manager.config().ConnectionApproval = true;
     manager.AddNetworkPrefab(kPlayerTemplate);
-    MatchAssets& assets = MatchAssetsOf(app);
-    // Every game mode's round handler is a networked template the host spawns on the map.
-    for (const auto& game : assets.games)
-        if (!game->gameHandlerScriptObject.empty()) manager.AddNetworkPrefab(game->gameHandlerScriptObject);
     networking.AddComponent<ConnectionManager>();
     networking.AddComponent<ConnectionApprovalHandler>();
 
@@ -62,8 +58,12 @@ void BuildSessionObjects(engine::App& app) {
     auto& game = match.AddComponent<NetworkGameManager>();
     game.playerNetworkObjectPrefab = kPlayerTemplate;
     game.characterController = kPlayerCapsule;
+    MatchAssets& assets = MatchAssetsOf(app);
     game.gamesData = assets.games;
     game.mapsData = assets.maps;
+    // Every game mode's round handler is a networked template the host spawns on the map.
+    for (const auto& mode : assets.games)
+        if (!mode->gameHandlerScriptObject.empty()) manager.AddNetworkPrefab(mode->gameHandlerScriptObject);
     match.AddComponent<PlayerDataHandler>();
 
     // Kept for the whole run; the copies of later visits give way to the first.
