@@ -53,3 +53,9 @@ InstanceRegistration<T> RegisterInstance(T& self, InstancePolicy policy, float d
     }
     return {false, nullptr};
 }
+
+// Shorthand for the FirstWins policy: whether `self` is now the instance.
+template <class T>
+bool RegisterFirstInstance(T& self) {
+    return RegisterInstance(self, InstancePolicy::FirstWins).isInstance;
+}

@@ -193,7 +193,7 @@ TEST(LobbyRecord, ThreeHeartbeatFailuresInARowCloseTheLobby) {
     In(member, [&] { NetworkGameManager::Instance()->StartHeartBeatLobby(session.lobby.id, 1.0f); });
     NetworkGameManager* game = MatchWorld::Manager(member);
     ASSERT_TRUE(matchtest::StepUntilDone(world, [&] { return game->notBeatedCounts == 2; }));
-    EXPECT_EQ(MatchWorld::Scene(member), LobbyHandler::DEFAULT_LOBBY_SCENE);
+    EXPECT_EQ(MatchWorld::Scene(member), content::kLobbyScene);
     EXPECT_FALSE(MatchWorld::Error(member).showError);
     EXPECT_EQ(In(member, [] { return Toast::currentText(); }), "Forbidden");
     ASSERT_TRUE(matchtest::StepUntilDone(world, [&] { return MatchWorld::Scene(member) == "Menu"; }));

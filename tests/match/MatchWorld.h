@@ -14,7 +14,6 @@
 #include "content/match/MatchContent.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
-#include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
 #include "game/app/Utils.h"
 #include "game/match/ConnectionManager.h"
@@ -111,8 +110,7 @@ public:
         }
         StepUntil([&] {
             for (size_t i = 0; i <= clients; ++i)
-                if (RosterCount(peer(i)) != int(clients) + 1 ||
-                    Scene(peer(i)) != LobbyHandler::DEFAULT_LOBBY_SCENE)
+                if (RosterCount(peer(i)) != int(clients) + 1 || Scene(peer(i)) != content::kLobbyScene)
                     return false;
             return true;
         });
@@ -143,10 +141,10 @@ public:
     // UDP on 127.0.0.1 instead of the in-memory network: the host binds `udpPort` (0: any free port,
     // then set it to the bound port before clients start).
     bool overUdp = false;
+    uint16_t udpPort = 0;
 
     // Registers more content on every peer added afterwards (a mini-game's, say).
     std::function<void(engine::App&)> moreContent;
-    uint16_t udpPort = 0;
 
     // Member order: the network outlives every App's transport.
     net::MemoryNetwork network;
