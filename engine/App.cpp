@@ -332,9 +332,7 @@ void App::LoadPendingScene() {
     activeScene_ = std::make_unique<Scene>(name, false);
     {
         BuildScope build(*this);
-        sceneManager_->builders_.at(name)(*this);
-        if (auto ext = sceneManager_->extensions_.find(name); ext != sceneManager_->extensions_.end())
-            for (auto& extend : ext->second) extend(*this);
+        sceneManager_->Build(name);
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->SceneLoaded(*activeScene_);
     sceneManager_->sceneLoaded.Raise(name);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "game/accounts/LobbyHandler.h"
+
 namespace engine {
 class App;
 }
@@ -15,9 +17,9 @@ struct Map;
 
 namespace content {
 
-// Names the match content is built with.
+// Names the match content is built with (the other scene names are Utils').
 inline constexpr const char* kPlayerTemplate = "Player Character";
-inline constexpr const char* kLobbyScene = "Classic Lobby";
+inline constexpr const char* kLobbyScene = LobbyHandler::DEFAULT_LOBBY_SCENE;
 inline constexpr const char* kMapScene = "Meadow";
 
 // How each visit of "Menu" makes the session's transport. Empty: UDP (ENet) on the default port.

@@ -25,13 +25,8 @@ int GameConfiguration::TargetFrameRateFor(double refreshRateHz) {
 }
 
 void GameConfiguration::Awake() {
-    auto& instance = Instance();
-    if (InstanceCounts(instance) && instance.Get() != this) {
-        // The first configuration lives for the whole run; a scene that brings another drops it.
-        app().Destroy(gameObject());
-        return;
-    }
-    instance = engine::Ref<GameConfiguration>(*this);
+    // The first configuration lives for the whole run; a scene that brings another drops it.
+    if (!RegisterInstance(*this, InstancePolicy::LaterCopyDestroysItself).isInstance) return;
     transform().SetParent(nullptr);
     app().DontDestroyOnLoad(gameObject());
     app().application().targetFrameRate =

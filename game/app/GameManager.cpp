@@ -22,7 +22,7 @@ engine::Ref<GameManager>& GameManager::Instance() {
 }
 
 void GameManager::Awake() {
-    if (!RegisterFirstInstance(*this)) return;
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     GameConfiguration* config = GameConfiguration::Instance().Get();
     bool playStore = config && config->isPlayStoreBuild();
     AuthenticationManager* auth = AuthenticationManager::Instance().Get();

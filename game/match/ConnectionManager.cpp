@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/match/NetworkGameManager.h"
 #include "net/NetworkManager.h"
@@ -15,8 +16,7 @@ engine::Ref<ConnectionManager>& ConnectionManager::Instance() {
 }
 
 void ConnectionManager::Awake() {
-    engine::Ref<ConnectionManager>& instance = Instance();
-    if (!instance) instance = engine::Ref<ConnectionManager>(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void ConnectionManager::Start() {

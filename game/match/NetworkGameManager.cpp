@@ -10,6 +10,7 @@
 #include "engine/platform/Cursor.h"
 #include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/Toast.h"
 #include "game/match/ConnectionManager.h"
@@ -59,10 +60,9 @@ NetworkGameManager::NetworkGameManager()
                          net::WritePermission::Server) {}
 
 void NetworkGameManager::Awake() {
-    engine::Ref<NetworkGameManager>& instance = Instance();
-    if (instance) return;  // a later duplicate goes with its scene
+    // A later duplicate goes with its scene.
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     lastGameModeIndex = -1;
-    instance = engine::Ref<NetworkGameManager>(*this);
     app().DontDestroyOnLoad(gameObject());
 }
 

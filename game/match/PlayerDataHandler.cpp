@@ -7,6 +7,7 @@
 #include "engine/App.h"
 #include "engine/log/Log.h"
 #include "game/accounts/DatabaseHandler.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/minigames/items/Item.h"
@@ -45,9 +46,7 @@ PlayerDataHandler::PlayerDataHandler()
                             net::WritePermission::Server) {}
 
 void PlayerDataHandler::Awake() {
-    engine::Ref<PlayerDataHandler>& instance = Instance();
-    if (instance) return;
-    instance = engine::Ref<PlayerDataHandler>(*this);
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     listCreated_ = true;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Text.h"
+#include "game/app/Registration.h"
 #include "game/match/CountdownMath.h"
 #include "net/NetworkManager.h"
 
@@ -12,9 +13,7 @@ engine::Ref<TimerHandler>& TimerHandler::Instance() {
 }
 
 void TimerHandler::Awake() {
-    engine::Ref<TimerHandler>& instance = Instance();
-    if (instance) return;
-    instance = engine::Ref<TimerHandler>(*this);
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     if (engine::AudioSource* source = audioSource.Get()) originalPitch = source->pitch;
 }
 

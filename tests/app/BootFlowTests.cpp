@@ -28,6 +28,7 @@ struct BootFlowTest : apptest::AppShellFixture {
 
     BootFlowTest() {
         content::RegisterAppShellContent(app);
+        content::RegisterAccountsContent(app);  // the services object of "SignIn"
         app.sceneManager().sceneLoaded.Add([this](const std::string& name) { loaded.push_back(name); });
     }
     void Boot() {
@@ -45,6 +46,13 @@ struct BootFlowTest : apptest::AppShellFixture {
         ASSERT_NE(db, nullptr);
         db->isDataLoaded = true;
         db->onDataLoaded.Raise();
+    }
+    // Signs in and loads the data at once: "Menu" is active afterwards.
+    void BootToMenu() {
+        Boot();
+        SignIn();
+        LoadData();
+        Step(3);
     }
     bool LoadingShown() {
         GameLoader* loader = GameLoader::Instance().Get();
@@ -111,10 +119,7 @@ TEST_F(BootFlowTest, BuildLabelShowsTheBuildType) {
 }
 
 TEST_F(BootFlowTest, FirstSessionErrorIsShownInMenuAndCleared) {
-    Boot();
-    SignIn();
-    LoadData();
-    Step(3);
+    BootToMenu();
     ASSERT_EQ(app.sceneManager().activeSceneName(), "Menu");
     GameLife::SetError("CONNECTION LOST", "The host left.");
     GameLife::SetError("LOBBY CLOSED", "second");
@@ -134,10 +139,7 @@ TEST_F(BootFlowTest, FirstSessionErrorIsShownInMenuAndCleared) {
 }
 
 TEST_F(BootFlowTest, SignOutDestroysTheServicesAndReturnsToSignIn) {
-    Boot();
-    SignIn();
-    LoadData();
-    Step(3);
+    BootToMenu();
     ASSERT_EQ(app.sceneManager().activeSceneName(), "Menu");
     GameManager::Instance()->SignOut();
     EXPECT_FALSE(AuthenticationManager::Instance()->isSignedIn);
@@ -177,10 +179,7 @@ TEST_F(BootFlowTest, MenuButtonsFollowTheStoreAndAccount) {
 }
 
 TEST_F(BootFlowTest, BannerShowsOnlyWhileTheMainMenuIsCurrent) {
-    Boot();
-    SignIn();
-    LoadData();
-    Step(3);
+    BootToMenu();
     BannerAds* banner = BannerAds::Instance().Get();
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->isBannerShowing()) << "not loaded yet";
@@ -199,10 +198,7 @@ TEST_F(BootFlowTest, BannerShowsOnlyWhileTheMainMenuIsCurrent) {
 }
 
 TEST_F(BootFlowTest, CopyToClipboardShowsANotice) {
-    Boot();
-    SignIn();
-    LoadData();
-    Step(3);
+    BootToMenu();
     GameManager::Instance()->CopyToClipboard("player-42");
     EXPECT_EQ(app.clipboard().systemCopyBuffer, "player-42");
     EXPECT_EQ(Toast::currentText(), "Copied to Clipboard");

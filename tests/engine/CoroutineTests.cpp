@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-struct Fixture : ::testing::Test {
-    std::vector<std::string> seen;  // outlives the App: teardown may still run handlers
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "test", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct Fixture : enginetest::AppTest<> {
+    std::vector<std::string>& seen = witness;
     GameObject& host = app.CreateGameObject("host");
     Behaviour& owner = host.AddComponent<Behaviour>();
 

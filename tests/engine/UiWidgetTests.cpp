@@ -13,17 +13,14 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-struct Widgets : ::testing::Test {
-    std::vector<std::string> seen;  // notifications; outlives the App, whose teardown ends editing
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "ui", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct Widgets : enginetest::AppTest<> {
+    std::vector<std::string>& seen = witness;  // notifications; the App's teardown ends editing
 
     template <class T>
     T& Widget(const std::string& name) {

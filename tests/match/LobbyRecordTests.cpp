@@ -7,24 +7,13 @@
 #include "engine/log/Log.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/Toast.h"
-#include "services/Services.h"
-#include "services/embedded/EmbeddedBackend.h"
-#include "tests/match/MatchWorld.h"
+#include "tests/match/OnlineServices.h"
 
 namespace {
 
+using matchtest::Await;
 using matchtest::In;
 using matchtest::MatchWorld;
-
-template <class T>
-T Await(MatchWorld& world, engine::Task<T> task) {
-    EXPECT_TRUE(matchtest::StepUntilDone(world, [&] { return task.IsDone(); }));
-    return task.Result();
-}
-void AwaitVoid(MatchWorld& world, engine::Task<void> task) {
-    EXPECT_TRUE(matchtest::StepUntilDone(world, [&] { return task.IsDone(); }));
-    task.Result();
-}
 
 // A session whose peers are signed in and members of one lobby record.
 struct LobbySession {
@@ -35,17 +24,7 @@ struct LobbySession {
     explicit LobbySession(int clients) {
         world.AddPeer("host");
         for (int i = 1; i <= clients; ++i) world.AddPeer("c" + std::to_string(i));
-        backend = std::make_shared<services::embedded::EmbeddedBackend>(
-            services::embedded::EmbeddedBackend::DatabasePath(world.apps.root()));
-        for (engine::App* app : world.peers) {
-            In(*app, [&] {
-                services::Services& s =
-                    services::Services::Install(*app, services::ServicesOptions{.backend = backend});
-                AwaitVoid(world, s.Core().Initialize());
-                AwaitVoid(world, s.Authentication().SignInAnonymously());
-                NetworkGameManager::localPlayerAuthId() = s.Authentication().PlayerId();
-            });
-        }
+        backend = matchtest::SignInEveryPeer(world);
         lobby = In(world.host(), [&] { return Await(world, Lobby(world.host()).CreateLobby("Match", 4)); });
         world.StartSession(size_t(clients));
         for (engine::App* app : world.peers) {
@@ -160,8 +139,7 @@ TEST(LobbyRecord, AHeartbeatForAVanishedLobbyEndsTheSessionWithoutLobbyClosed) {
     world.StepFor(0.5f);
     EXPECT_EQ(MatchWorld::Manager(world.host())->notBeatedCounts, 0);
     // The record disappears behind the session's back; the next heartbeat finds it gone (16001).
-    In(world.host(),
-       [&] { AwaitVoid(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id)); });
+    In(world.host(), [&] { Await(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id)); });
     const bool ended =
         matchtest::StepUntilDone(world, [&] { return MatchWorld::Scene(world.host()) == "Menu"; });
     ASSERT_TRUE(ended);
@@ -180,7 +158,7 @@ TEST(LobbyRecord, AFailedStatusUpdateIsTriedOnceMore) {
     engine::LogCapture log(world.host().log());
     In(world.host(), [&] {
         Utils::enableDebugLogs() = true;
-        AwaitVoid(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id));
+        Await(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id));
         NetworkGameManager::Instance()->ChangeLobbyStartStatus(true);
     });
     ASSERT_TRUE(

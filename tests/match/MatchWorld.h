@@ -15,6 +15,7 @@
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "game/app/GameLife.h"
+#include "game/app/Utils.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
@@ -44,9 +45,12 @@ public:
     engine::App& AddPeer(const std::string& name) {
         engine::App& app = apps.Add(name);
         engine::App::Scope scope(app);
-        if (!app.sceneManager().HasScene("Menu"))
-            app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
+        if (!app.sceneManager().HasScene(Utils::MENU_SCENE))
+            app.sceneManager().RegisterScene(Utils::MENU_SCENE, [](engine::App&) {});
         content::RegisterMatchContent(app);
+        content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
+        content::RegisterMatchmakingContent(app);
+        if (moreContent) moreContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
                 auto udp = std::make_unique<net::EnetTransport>(&a.log());
@@ -58,7 +62,7 @@ public:
         };
         NetworkGameManager::localPlayerName() = name;
         NetworkGameManager::localPlayerAuthId() = "auth-" + name;
-        app.sceneManager().LoadScene("Menu");
+        app.sceneManager().LoadScene(Utils::MENU_SCENE);
         app.Step(kFrame);  // builds "Menu"
         app.Step(kFrame);  // its components start
         peers.push_back(&app);
@@ -138,6 +142,9 @@ public:
     // then set it to the bound port before clients start).
     bool overUdp = false;
     uint16_t udpPort = 0;
+
+    // Registers more content on every peer added afterwards (a mini-game's, say).
+    std::function<void(engine::App&)> moreContent;
 
     // Member order: the network outlives every App's transport.
     net::MemoryNetwork network;

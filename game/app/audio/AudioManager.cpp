@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "game/app/Registration.h"
 
 namespace {
 struct OldAudioManager {
@@ -21,15 +22,12 @@ engine::Ref<AudioManager>& AudioManager::oldInstance() {
 }
 
 void AudioManager::Awake() {
-    engine::Ref<AudioManager>& instance = Instance();
-    AudioManager* previous = instance.Get();
-    instance = engine::Ref<AudioManager>(*this);
+    AudioManager* previous = RegisterInstance(*this, InstancePolicy::NewestWins, audioStoppingTime).replaced;
     transform().SetParent(nullptr);
     app().DontDestroyOnLoad(gameObject());
-    if (previous && previous != this) {
+    if (previous) {
         oldInstance() = engine::Ref<AudioManager>(*previous);
         previous->StopAllSounds();
-        app().Destroy(previous->gameObject(), audioStoppingTime);
     }
 
     fades_.assign(sounds.size(), Fade{});

@@ -13,7 +13,7 @@ engine::Ref<ViewManager>& ViewManager::Instance() {
 }
 
 void ViewManager::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void ViewManager::Start() {
