@@ -13,6 +13,8 @@
 #include "game/minigames/items/Item.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
+#include "services/Exceptions.h"
+#include "services/Services.h"
 
 namespace {
 
@@ -33,6 +35,14 @@ void FillEquippedCosmetics(const DatabaseHandler* database, PlayerData& data) {
     data.skinColorID = equipped.SkinColorId;
     data.eyeColorID = equipped.EyeColorId;
     data.outfitPatternID = equipped.OutfitPatternId;
+}
+
+// The session's online lobby record id, or empty on the local network.
+std::string OnlineLobbyId() {
+    const NetworkGameManager* game = NetworkGameManager::Instance().Get();
+    if (!game || !game->currentLobby) return {};
+    const std::string& id = game->currentLobbyID;
+    return id.find_first_not_of(" \t\r\n") == std::string::npos ? std::string() : id;
 }
 
 }  // namespace
@@ -267,14 +277,33 @@ bool PlayerDataHandler::isPlayerBanned(const PlayerData& data) const {
     return false;
 }
 
-void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& data, net::RpcParams params) {
-    NET_RPC_SEND(AddPlayerDataRpc, data, params);
+void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& sent, net::RpcParams params) {
+    NET_RPC_SEND(AddPlayerDataRpc, sent, params);
     // A record is taken only from the player it describes.
-    if (data.clientId != params.Receive.SenderClientId) {
-        app().log().Warning("AddPlayerDataRpc: record for client " + std::to_string(data.clientId) +
+    if (sent.clientId != params.Receive.SenderClientId) {
+        app().log().Warning("AddPlayerDataRpc: record for client " + std::to_string(sent.clientId) +
                             " sent by client " + std::to_string(params.Receive.SenderClientId) + " dropped");
         return;
     }
+    // A joining player starts ready for nothing, alive and unqualified, whatever it sent: the flags
+    // are the lobby's and the host's to set afterwards.
+    PlayerData data = sent;
+    data.isReadyInLobby = false;
+    data.isEliminated = false;
+    data.isQualifiedCurrentRound = false;
+    data.isJoinedAfterStarted = false;
+    data.isOwnerLeft = false;
+    const std::string lobbyId = OnlineLobbyId();
+    if (data.clientId == LocalClientId() || lobbyId.empty()) {
+        Join(data);
+        return;
+    }
+    // In an online lobby the sign-in id must be one of the lobby record's members, which the lobby
+    // service admitted under that id; the host reads the record afresh, as members join it late.
+    StartCoroutine(JoinAsLobbyMember(data, lobbyId));
+}
+
+void PlayerDataHandler::Join(const PlayerData& data) {
     if (bannedPlayerIds) {
         for (const PlayerData& banned : *bannedPlayerIds) {
             if (banned.playerAuthID == data.playerAuthID) {
@@ -284,7 +313,57 @@ void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& data, net::RpcParams 
         }
     }
     if (playerDataNetworkList.Contains(data)) return;
+    if (!SignInIdIsFree(data)) return;
     playerDataNetworkList.Add(data);
+}
+
+bool PlayerDataHandler::SignInIdIsFree(const PlayerData& data) {
+    // One sign-in id is one player: a second connection with it would take over the first one's
+    // departure from the lobby record and its bans.
+    for (const PlayerData& other : playerDataNetworkList) {
+        if (other.clientId != data.clientId && other.playerAuthID == data.playerAuthID) {
+            RefuseJoin(data, "its sign-in id is held by client " + std::to_string(other.clientId),
+                       "Another player in this session is signed in with your account!");
+            return false;
+        }
+    }
+    return true;
+}
+
+engine::Coroutine PlayerDataHandler::JoinAsLobbyMember(PlayerData data, std::string lobbyId) {
+    services::Services* services = services::Services::Find(app());
+    bool member = false;
+    std::string failure;
+    if (services) {
+        try {
+            // Joining a lobby one is a member of only reads it.
+            const services::Lobby lobby = co_await services->Lobby().JoinLobbyById(lobbyId);
+            const std::string id = data.playerAuthID.ToString();
+            for (const services::LobbyPlayer& player : lobby.players) member = member || player.id == id;
+        } catch (const services::LobbyServiceException& e) {
+            failure = e.what();
+        }
+    }
+    if (!member) {
+        RefuseJoin(data,
+                   failure.empty() ? "its sign-in id is not a member of the lobby"
+                                   : "the lobby record could not be read (" + failure + ")",
+                   "Your account is not a member of this lobby!");
+        co_return;
+    }
+    // The sender may have left while the record was read.
+    net::NetworkManager* manager = GetNetworkManager();
+    if (!manager) co_return;
+    const std::vector<uint64_t>& connected = manager->ConnectedClientsIds();
+    if (std::find(connected.begin(), connected.end(), data.clientId) == connected.end()) co_return;
+    Join(data);
+}
+
+void PlayerDataHandler::RefuseJoin(const PlayerData& data, const std::string& why,
+                                   const std::string& reason) {
+    app().log().Warning("AddPlayerDataRpc: client " + std::to_string(data.clientId) + " refused: " + why);
+    net::NetworkManager* manager = GetNetworkManager();
+    if (manager && data.clientId != LocalClientId()) manager->DisconnectClient(data.clientId, reason);
 }
 
 void PlayerDataHandler::UpdatePlayerDataRpc(const PlayerData& data, net::RpcParams params) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/log/Log.h"
 #include "game/app/Utils.h"
@@ -203,3 +205,45 @@ TEST(LobbyRecord, ThreeHeartbeatFailuresInARowCloseTheLobby) {
 }
 
 }  // namespace
+
+// In an online lobby a joining player's sign-in id must be a lobby member that no connected player
+// holds; any other join is refused and sent away, and its departure leaves the lobby record alone.
+TEST(LobbyRecord, AJoinIsTakenOnlyUnderAFreeMembersSignInId) {
+    enum class Claim { ConnectedMembersId, OwnIdNotAMember, OwnIdAsAMember };
+    struct Case {
+        const char* name;
+        Claim claim;
+    };
+    const std::vector<Case> cases = {
+        {"a connected member's id", Claim::ConnectedMembersId},
+        {"its own id, not a member", Claim::OwnIdNotAMember},
+        {"its own id, a member", Claim::OwnIdAsAMember},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LobbySession session(1);
+        MatchWorld& world = session.world;
+        const std::string member = In(world.peer(1), [] { return NetworkGameManager::localPlayerAuthId(); });
+        engine::App& newcomer = world.AddPeer("c2");
+        const std::string own = matchtest::SignIn(world, newcomer, session.backend);
+        if (c.claim == Claim::OwnIdAsAMember)
+            In(newcomer,
+               [&] { Await(world, LobbySession::Lobby(newcomer).JoinLobbyById(session.lobby.id)); });
+        if (c.claim == Claim::ConnectedMembersId)
+            In(newcomer, [&] { NetworkGameManager::localPlayerAuthId() = member; });
+        const size_t members = session.Read().players.size();
+        world.StartClient(2);
+
+        if (c.claim == Claim::OwnIdAsAMember) {
+            ASSERT_TRUE(
+                matchtest::StepUntilDone(world, [&] { return MatchWorld::RosterCount(world.host()) == 3; }));
+            EXPECT_EQ(MatchWorld::Roster(world.host())->GetPlayerData(2).playerAuthID, own);
+            continue;
+        }
+        ASSERT_TRUE(matchtest::StepUntilDone(world, [&] { return MatchWorld::Error(newcomer).showError; }));
+        world.StepFor(0.3f);
+        EXPECT_EQ(MatchWorld::Roster(world.host())->GetAllPlayerIdsList(), (std::vector<uint64_t>{0, 1}));
+        EXPECT_EQ(session.Read().players.size(), members);
+        EXPECT_TRUE(In(world.host(), [] { return PlayerDataHandler::Instance()->isPlayerDataExists(1); }));
+    }
+}
