@@ -43,6 +43,15 @@ void ViewManager::PopFromStack(View& view) {
     }
 }
 
+void ViewManager::DropDestroyedView(View& view) {
+    // Entries that already read as gone go too: the view may no longer answer to its own handle.
+    const size_t before = stack.size();
+    std::erase_if(stack, [&](const engine::Ref<View>& v) { return !v || v.Get() == &view; });
+    if (stack.size() == before || !stack.empty()) return;
+    isCurrentViewMenu_ = static_cast<bool>(defaultView);
+    OnCurrentViewChanged.Raise(true);
+}
+
 void ViewManager::LateUpdate() {
     if (!app().input().GetKeyDown(engine::KeyCode::Escape)) return;
     if (isCurrentViewMenu_ || stack.empty()) return;
