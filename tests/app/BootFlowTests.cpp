@@ -5,6 +5,7 @@
 
 #include "content/Content.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/accounts/AuthenticationManager.h"
 #include "game/accounts/DatabaseHandler.h"
@@ -19,6 +20,8 @@
 #include "game/app/ui/Toast.h"
 #include "game/app/ui/ViewManager.h"
 #include "game/match/NetworkGameManager.h"
+#include "services/Services.h"
+#include "services/embedded/SimulatedGameServices.h"
 #include "tests/app/AppShellFixture.h"
 
 namespace {
@@ -195,6 +198,38 @@ TEST_F(BootFlowTest, BannerShowsOnlyWhileTheMainMenuIsCurrent) {
     profile->Hide();
     StepFor(0.6f);
     EXPECT_TRUE(banner->isBannerShowing());
+}
+
+// The simulated game services, counting the leaderboard screens asked for.
+struct LeaderboardSpy : services::embedded::SimulatedGameServices {
+    using SimulatedGameServices::SimulatedGameServices;
+    int screensShown = 0;
+    void ShowLeaderboardUI() override { ++screensShown; }
+};
+
+TEST_F(BootFlowTest, TheLeaderboardButtonOpensTheGameServicesScreen) {
+    LeaderboardSpy* games = nullptr;
+    services::ServicesOptions options;
+    options.makeGameServices = [&](engine::App& a,
+                                   std::shared_ptr<services::embedded::EmbeddedBackend> backend,
+                                   std::function<double()> clock) {
+        auto spy =
+            std::make_unique<LeaderboardSpy>(a, std::move(backend), std::move(clock),
+                                             services::embedded::SimulatedGameServicesAccount{"u1", "Kim"});
+        games = spy.get();
+        return std::unique_ptr<services::GameServices>(std::move(spy));
+    };
+    services::Services::Install(app, std::move(options));
+    ASSERT_NE(games, nullptr);
+    BuildConfiguration::Current().playStoreBuild = true;
+    Boot();
+    SignIn();
+    LoadData();
+    Step(3);
+    engine::GameObject* button = GameManager::Instance()->leaderboardButton.Get();
+    ASSERT_NE(button, nullptr);
+    button->GetComponent<engine::Button>()->Click();
+    EXPECT_EQ(games->screensShown, 1);
 }
 
 TEST_F(BootFlowTest, CopyToClipboardShowsANotice) {
