@@ -3,6 +3,8 @@
 // A host and its clients, each a full App with the match content, over the in-memory network on a
 // stepped clock. Peer 0 hosts.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -94,11 +96,11 @@ public:
         In(host(), [&] {
             ConnectionManager* connection = ConnectionManager::Instance().Get();
             connection->maxPlayers = maxPlayers;
-            connection->StartHost(true);
+            EXPECT_TRUE(connection->StartHost(true)) << "the host's start";
         });
     }
     void StartClient(size_t i) {
-        In(peer(i), [] { ConnectionManager::Instance()->StartClient(); });
+        In(peer(i), [&] { EXPECT_TRUE(ConnectionManager::Instance()->StartClient()) << peer(i).name(); });
     }
     // Host plus `clients` clients, all in the lobby holding the full roster.
     void StartSession(size_t clients, int maxPlayers = 4) {
