@@ -300,6 +300,9 @@ void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& sent, net::RpcParams 
     }
     // In an online lobby the sign-in id must be one of the lobby record's members, which the lobby
     // service admitted under that id; the host reads the record afresh, as members join it late.
+    // One read per client at a time: repeats while it runs are dropped.
+    if (Has(lobbyChecks_, data.clientId)) return;
+    lobbyChecks_.push_back(data.clientId);
     StartCoroutine(JoinAsLobbyMember(data, lobbyId));
 }
 
@@ -344,6 +347,7 @@ engine::Coroutine PlayerDataHandler::JoinAsLobbyMember(PlayerData data, std::str
             failure = e.what();
         }
     }
+    Erase(lobbyChecks_, data.clientId);
     if (!member) {
         RefuseJoin(data,
                    failure.empty() ? "its sign-in id is not a member of the lobby"

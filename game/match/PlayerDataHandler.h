@@ -101,5 +101,6 @@ private:
     void RefuseJoin(const PlayerData& data, const std::string& why, const std::string& reason);
     uint64_t LocalClientId() const;
 
-    bool listCreated_ = false;  // only the registered instance owns the session's list
+    bool listCreated_ = false;           // only the registered instance owns the session's list
+    std::vector<uint64_t> lobbyChecks_;  // clients whose join waits for the lobby record
 };
