@@ -55,6 +55,20 @@ struct TimerSpy {
     }
 };
 
+// A host and one client in session, each with a spy on its countdown.
+struct SpiedPair {
+    MatchWorld world;
+    std::vector<TimerSpy> spies = std::vector<TimerSpy>(2);
+
+    SpiedPair() {
+        world.AddPeer("host");
+        world.AddPeer("c1");
+        world.StartSession(1);
+        spies[0].Attach(world.host());
+        spies[1].Attach(world.peer(1));
+    }
+};
+
 // A countdown of D seconds ends more than D - 2 and at most D - 1 seconds after the host's call, on
 // the host and on a client whose clock is offset and whose link has latency.
 TEST(SharedCountdown, TimingOnHostAndClient) {
@@ -142,13 +156,9 @@ TEST(SharedCountdown, ALateJoinersCopyIsSilentAndReachesOnlyIt) {
 }
 
 TEST(SharedCountdown, HostRulesRestartsAndInterrupts) {
-    MatchWorld world;
-    world.AddPeer("host");
-    world.AddPeer("c1");
-    world.StartSession(1);
-    std::vector<TimerSpy> spies(2);
-    spies[0].Attach(world.host());
-    spies[1].Attach(world.peer(1));
+    SpiedPair pair;
+    MatchWorld& world = pair.world;
+    std::vector<TimerSpy>& spies = pair.spies;
     TimerHandler* hostTimer = Timer(world.host());
     TimerHandler* clientTimer = Timer(world.peer(1));
 
@@ -259,13 +269,9 @@ TEST(SharedCountdown, AnInterruptFromAnyHandlerStopsItWithoutTheOverEvent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MatchWorld world;
-        world.AddPeer("host");
-        world.AddPeer("c1");
-        world.StartSession(1);
-        std::vector<TimerSpy> spies(2);
-        spies[0].Attach(world.host());
-        spies[1].Attach(world.peer(1));
+        SpiedPair pair;
+        MatchWorld& world = pair.world;
+        std::vector<TimerSpy>& spies = pair.spies;
         TimerHandler* host = Timer(world.host());
         int ticks = 0;
         bool interrupted = false;
