@@ -300,8 +300,8 @@ void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& sent, net::RpcParams 
     }
     // In an online lobby the sign-in id must be one of the lobby record's members, which the lobby
     // service admitted under that id; the host reads the record afresh, as members join it late.
-    // One read per client at a time: repeats while it runs are dropped.
-    if (Has(lobbyChecks_, data.clientId)) return;
+    // One read per client at a time, and none for a player who has joined: repeats are dropped.
+    if (Has(lobbyChecks_, data.clientId) || playerDataNetworkList.Contains(data)) return;
     lobbyChecks_.push_back(data.clientId);
     StartCoroutine(JoinAsLobbyMember(data, lobbyId));
 }
