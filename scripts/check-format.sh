@@ -12,6 +12,8 @@ if ! command -v "$formatter" >/dev/null; then
     exit 2
 fi
 
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "check-format: not a git work tree" >&2; exit 2; }
+
 # A dry run reports the first difference of each file as "FILE:LINE:COLUMN: warning: ...".
 status=0
 report=$(git ls-files -z -- '*.cpp' '*.h' |

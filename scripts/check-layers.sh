@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "check-layers: not a git work tree" >&2; exit 2; }
+
 # Tracked and new (not ignored) sources; a file deleted in the work tree is skipped by grep -s.
 includes=$(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' '*.hpp' '*.cc' |
     xargs -0 -r grep -s -n -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' || true)
