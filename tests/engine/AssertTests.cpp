@@ -63,7 +63,8 @@ TEST(AssertHook, FailsTheTestAtTheAssertAndUnwindsTheBrokenCall) {
         ASSERT_EQ(failures.size(), 1u) << c.what;
         const testing::TestPartResult& failure = failures[0];
         EXPECT_TRUE(failure.failed()) << c.what;
-        EXPECT_TRUE(EndsWith(failure.file_name() ? failure.file_name() : "", c.file)) << failure.file_name();
+        const std::string file = failure.file_name() ? failure.file_name() : "";
+        EXPECT_TRUE(EndsWith(file, c.file)) << file;
         EXPECT_GT(failure.line_number(), 0) << c.what;
         EXPECT_NE(std::string(failure.message()).find(c.message), std::string::npos) << failure.message();
     }
