@@ -78,7 +78,7 @@ App::~App() {
 }
 
 App& App::Current() {
-    assert(currentApp && "no App is current on this thread");
+    ENGINE_ASSERT(currentApp, "no App is current on this thread");
     return *currentApp;
 }
 
@@ -345,7 +345,7 @@ void App::RegisterTemplate(const std::string& name, ObjectBuilder builder) {
 GameObject& App::Instantiate(const std::string& templateName, const Vector3& position,
                              const Quaternion& rotation, Transform* parent) {
     auto it = templates_.find(templateName);
-    assert(it != templates_.end() && "Instantiate: unknown template");
+    ENGINE_ASSERT(it != templates_.end(), "Instantiate: unknown template");
     BuildScope build(*this);
     GameObject& root = CreateGameObject(templateName, parent);
     root.templateName_ = templateName;

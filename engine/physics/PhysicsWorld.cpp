@@ -3,10 +3,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "engine/App.h"
+#include "engine/Assert.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/physics/BulletUtil.h"
@@ -127,7 +127,7 @@ void PhysicsWorld::SetGravity(const Vector3& gravity) {
 }
 
 void PhysicsWorld::SetLayerName(int layer, std::string name) {
-    assert(layer >= 0 && layer < kLayerCount && "SetLayerName: layer out of range");
+    ENGINE_ASSERT(layer >= 0 && layer < kLayerCount, "SetLayerName: layer out of range");
     layerNames_[size_t(layer)] = std::move(name);
 }
 
@@ -144,8 +144,8 @@ int PhysicsWorld::NameToLayer(std::string_view name) const {
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
-    assert(layerA >= 0 && layerA < kLayerCount && layerB >= 0 && layerB < kLayerCount &&
-           "IgnoreLayerCollision: layer out of range");
+    ENGINE_ASSERT(layerA >= 0 && layerA < kLayerCount && layerB >= 0 && layerB < kLayerCount,
+                  "IgnoreLayerCollision: layer out of range");
     if (GetIgnoreLayerCollision(layerA, layerB) == ignore) return;
     const uint32_t bitA = 1u << uint32_t(layerA), bitB = 1u << uint32_t(layerB);
     if (ignore) {

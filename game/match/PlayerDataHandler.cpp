@@ -1,10 +1,10 @@
 #include "game/match/PlayerDataHandler.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 
 #include "engine/App.h"
+#include "engine/Assert.h"
 #include "engine/log/Log.h"
 #include "game/accounts/DatabaseHandler.h"
 #include "game/app/Registration.h"
@@ -158,7 +158,7 @@ void PlayerDataHandler::OnListChanged(const net::NetworkListEvent<PlayerData>& c
 
 PlayerData PlayerDataHandler::GetPlayerData(uint64_t clientId) const {
     auto it = playerDataDict.find(clientId);
-    assert(it != playerDataDict.end() && "GetPlayerData needs a known id (check isPlayerDataExists)");
+    ENGINE_ASSERT(it != playerDataDict.end(), "GetPlayerData needs a known id (check isPlayerDataExists)");
     return it == playerDataDict.end() ? PlayerData{} : it->second;
 }
 

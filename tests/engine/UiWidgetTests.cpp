@@ -126,7 +126,12 @@ TEST_F(Widgets, InputFieldLimitsFiltersAndMasks) {
         {InputContentType::DecimalNumber, "-1.2.5", "-1.25", "-1.25"},
         {InputContentType::Alphanumeric, "ab-c 12_", "abc12", "abc12"},
         {InputContentType::EmailAddress, ".a..b@c@d", "a.b@cd", "a.b@cd"},
-        {InputContentType::Password, "s\xC3\xA9" "cret", "s\xC3\xA9" "cret", "******"},
+        {InputContentType::Password,
+         "s\xC3\xA9"
+         "cret",
+         "s\xC3\xA9"
+         "cret",
+         "******"},
         {InputContentType::Pin, "12ab34", "1234", "****"},
     };
     for (const Case& c : cases) {
