@@ -12,25 +12,50 @@ Scheduler::Scheduler(App& app) : app_(app) {}
 Scheduler::~Scheduler() {
     // Destroy every remaining frame; nothing is resumed any more.
     shuttingDown_ = true;
-    while (!jobs_.empty()) Kill(*jobs_.begin()->second);
+    while (liveJobs_ > 0)
+        for (size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i].job) Kill(*slots_[i].job);
 }
 
-Scheduler::Job* Scheduler::Find(JobId id) {
-    auto it = jobs_.find(id);
-    return it == jobs_.end() ? nullptr : it->second.get();
+Scheduler::Job* Scheduler::Find(JobId id) const {
+    const uint32_t index = SlotIndex(id);
+    if (index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[index];
+    return slot.generation == Generation(id) ? slot.job.get() : nullptr;
+}
+
+std::unique_ptr<Scheduler::Job> Scheduler::Take(JobId id) {
+    if (!Find(id)) return nullptr;
+    const uint32_t index = SlotIndex(id);
+    Slot& slot = slots_[index];
+    std::unique_ptr<Job> job = std::move(slot.job);
+    ++slot.generation;
+    freeSlots_.push_back(index);
+    --liveJobs_;
+    return job;
 }
 
 JobId Scheduler::Register(std::coroutine_handle<> handle, JobKind kind, std::shared_ptr<ObjectHandle> owner,
                           std::string key) {
+    uint32_t index;
+    if (freeSlots_.empty()) {
+        index = uint32_t(slots_.size());
+        slots_.emplace_back();
+    } else {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    Slot& slot = slots_[index];
     auto job = std::make_unique<Job>();
-    job->id = ++lastId_;
+    job->id = (JobId(slot.generation) << 32) | (JobId(index) + 1);
     job->kind = kind;
     job->handle = handle;
     job->hasOwner = owner != nullptr;
     job->owner = std::move(owner);
     job->key = std::move(key);
     JobId id = job->id;
-    jobs_.emplace(id, std::move(job));
+    slot.job = std::move(job);
+    ++liveJobs_;
     return id;
 }
 
@@ -76,20 +101,16 @@ bool Scheduler::Finishing(JobId id) {
 }
 
 void Scheduler::Finalize(JobId id, bool destroyFrame) {
-    auto it = jobs_.find(id);
-    if (it == jobs_.end()) return;
-    std::unique_ptr<Job> job = std::move(it->second);
-    jobs_.erase(it);
+    std::unique_ptr<Job> job = Take(id);
+    if (!job) return;
     if (destroyFrame) job->handle.destroy();
     if (job->task) job->task->Complete();
     if (job->parent) Resume(job->parent);
 }
 
 void Scheduler::Kill(Job& job) {
-    auto it = jobs_.find(job.id);
-    if (it == jobs_.end()) return;
-    std::unique_ptr<Job> owned = std::move(it->second);
-    jobs_.erase(it);
+    std::unique_ptr<Job> owned = Take(job.id);
+    if (!owned) return;
     // Destroying the frame destroys its locals, including awaiters of other jobs; those other jobs
     // find their parent gone and carry on alone.
     owned->handle.destroy();
@@ -116,10 +137,11 @@ void Scheduler::StopOwnedBy(const Object* owner, std::initializer_list<JobKind> 
     if (!owner) return;
     const auto& handle = owner->handle();
     std::vector<JobId> doomed;
-    for (auto& [id, job] : jobs_) {
-        if (!job->hasOwner || job->owner != handle) continue;
+    for (const Slot& slot : slots_) {
+        const Job* job = slot.job.get();
+        if (!job || !job->hasOwner || job->owner != handle) continue;
         if (kinds.size() && std::find(kinds.begin(), kinds.end(), job->kind) == kinds.end()) continue;
-        doomed.push_back(id);
+        doomed.push_back(job->id);
     }
     for (JobId id : doomed) Stop(id);
 }
@@ -127,17 +149,18 @@ void Scheduler::StopOwnedBy(const Object* owner, std::initializer_list<JobKind> 
 void Scheduler::StopOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key) {
     if (!owner) return;
     std::vector<JobId> doomed;
-    for (auto& [id, job] : jobs_)
-        if (job->hasOwner && job->owner == owner->handle() && job->kind == kind && job->key == key)
-            doomed.push_back(id);
+    for (const Slot& slot : slots_)
+        if (const Job* job = slot.job.get();
+            job && job->hasOwner && job->owner == owner->handle() && job->kind == kind && job->key == key)
+            doomed.push_back(job->id);
     for (JobId id : doomed) Stop(id);
 }
 
 bool Scheduler::HasOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key) const {
     if (!owner) return false;
-    for (auto& [id, job] : jobs_)
-        if (job->hasOwner && job->owner == owner->handle() && job->kind == kind && job->key == key &&
-            !job->stopped)
+    for (const Slot& slot : slots_)
+        if (const Job* job = slot.job.get(); job && job->hasOwner && job->owner == owner->handle() &&
+                                             job->kind == kind && job->key == key && !job->stopped)
             return true;
     return false;
 }
