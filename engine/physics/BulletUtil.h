@@ -5,6 +5,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "engine/Transform.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/PhysicsObjectTag.h"
@@ -27,6 +28,15 @@ inline Quaternion FromBt(const btQuaternion& q) {
 }
 inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
     return btTransform(ToBt(q), ToBt(p));
+}
+
+// Bullet multiplies the frictions of the two objects in contact; this value on every object gives a
+// combined friction of 0.6.
+inline constexpr float kFriction = 0.7745967f;
+
+// An object's world pose as a Bullet transform (scale is not part of it).
+inline btTransform ObjectPose(const Transform& t) {
+    return ToBt(t.position(), t.rotation());
 }
 
 inline const PhysicsObjectTag* TagOf(const btCollisionObject* object) {

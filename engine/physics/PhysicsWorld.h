@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "engine/AppSystem.h"
 #include "engine/math/Vector3.h"
+#include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsTypes.h"
 
 class btBroadphaseInterface;
@@ -44,10 +44,10 @@ class Rigidbody;
 // always seen where their objects are.
 class PhysicsWorld final : public AppSystem {
 public:
-    static constexpr int kLayerCount = 32;
+    static constexpr int kLayerCount = PhysicsLayers::kCount;
     static constexpr int kSystemOrder = -100;
     // The layer that default queries skip.
-    static constexpr int kIgnoreQueriesLayer = 2;
+    static constexpr int kIgnoreQueriesLayer = PhysicsLayers::kIgnoreQueries;
 
     // The App's physics world (created on first use).
     static PhysicsWorld& Of(App& app);
@@ -61,15 +61,17 @@ public:
     Vector3 gravity() const { return gravity_; }
     void SetGravity(const Vector3& gravity);
     // Layer names; unnamed layers have the empty name. Layer 0 is "Default".
-    void SetLayerName(int layer, std::string name);
-    const std::string& LayerName(int layer) const;
+    void SetLayerName(int layer, std::string name) { layers_.SetName(layer, std::move(name)); }
+    const std::string& LayerName(int layer) const { return layers_.Name(layer); }
     // The layer with this name, or -1.
-    int NameToLayer(std::string_view name) const;
+    int NameToLayer(std::string_view name) const { return layers_.NameToLayer(name); }
     // Whether colliders on the two layers touch (and triggers between them report).
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
-    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const {
+        return layers_.IgnoresCollision(layerA, layerB);
+    }
     // The layers that a collider on `layer` touches, as a mask.
-    uint32_t CollisionMask(int layer) const;
+    uint32_t CollisionMask(int layer) const { return layers_.CollisionMask(layer); }
     bool queriesHitTriggers() const { return queriesHitTriggers_; }
     void SetQueriesHitTriggers(bool value) { queriesHitTriggers_ = value; }
 
@@ -138,9 +140,7 @@ private:
 
     App& app_;
     Vector3 gravity_{0, -9.81f, 0};
-    std::array<std::string, kLayerCount> layerNames_;
-    const std::string noName_;
-    std::array<uint32_t, kLayerCount> collisionMasks_;
+    PhysicsLayers layers_;
     bool queriesHitTriggers_ = true;
     bool matrixChanged_ = false;
 
