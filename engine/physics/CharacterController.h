@@ -57,11 +57,11 @@ protected:
     Vector3 ShapeScale() const override { return {1, 1, 1}; }
 
 private:
-    friend class PhysicsWorld;
-
     struct SweepHit;
     enum class Pass { Up, Side, Down };
 
+    // The capsule's own collision object in the world, which its sweeps ignore; null when off.
+    const btCollisionObject* OwnObject() const;
     bool Sweep(const Vector3& from, const Vector3& to, SweepHit& hit) const;
     // Moves the capsule centre by `motion`; Side and Down passes slide along what they hit.
     Vector3 SlideMove(Vector3 centre, Vector3 motion, Pass pass, float footLimit, CollisionFlags& flags,

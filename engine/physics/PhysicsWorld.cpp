@@ -10,11 +10,11 @@
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/physics/BulletUtil.h"
-#include "engine/physics/CharacterController.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ContactTracker.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
@@ -68,27 +68,18 @@ PhysicsWorld::PhysicsWorld(App& app) : app_(app) {
     world_->setGravity(ToBt(gravity_));
     // Static objects' boxes are refreshed when we move them, not every step.
     world_->setForceUpdateAllAabbs(false);
-    contacts_ = std::make_unique<ContactTracker>();
-    queries_ = std::make_unique<PhysicsQueries>(*this);
+    contacts_ = std::make_unique<ContactTracker>(*this);
+    queries_ = std::make_unique<PhysicsQueries>(*world_);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    // Components normally leave before the App's systems go; any still registered are cut loose so
-    // that their own teardown does not reach this world.
-    for (CharacterJoint* joint : joints_) {
-        RemoveJoint(*joint);
-        joint->world_ = nullptr;
-    }
-    for (Rigidbody* body : bodies_) {
-        if (body->body_) world_->removeRigidBody(body->body_.get());
-        body->world_ = nullptr;
-    }
-    for (Collider* collider : standalone_) {
-        world_->removeCollisionObject(collider->object_.get());
-        collider->world_ = nullptr;
-    }
-    for (Collider* collider : colliderQueue_) collider->world_ = nullptr;
-    for (Rigidbody* body : bodyQueue_) body->world_ = nullptr;
+    // The App destroys its scene objects, and with them every physics component, before its systems.
+    int registered = 0;
+    colliders_.ForEach([&](const ColliderRecord&) { ++registered; });
+    bodyRecords_.ForEach([&](const BodyRecord&) { ++registered; });
+    joints_.ForEach([&](const JointRecord&) { ++registered; });
+    assert(registered == 0 && "PhysicsWorld destroyed before its components");
+    (void)registered;
     contacts_.reset();
     world_.reset();
 }
@@ -99,10 +90,10 @@ void PhysicsWorld::SetGravity(const Vector3& gravity) {
     gravity_ = gravity;
     world_->setGravity(ToBt(gravity));
     // Bullet updates only awake bodies; sleeping ones must feel the change too.
-    for (Rigidbody* body : bodies_)
-        if (body->body_ && body->useGravity_ && !body->isKinematic_) {
-            body->body_->setGravity(ToBt(gravity));
-            body->body_->activate();
+    for (BodyRecord* body : bodies_)
+        if (body->rigidBody && body->body.useGravity() && !body->body.isKinematic()) {
+            body->rigidBody->setGravity(ToBt(gravity));
+            body->rigidBody->activate();
         }
 }
 
@@ -124,58 +115,67 @@ bool PhysicsWorld::HitsTriggers(QueryTriggerInteraction triggers) const {
 
 // ---- registration ----
 
-void PhysicsWorld::Queue(Collider& collider) {
-    if (collider.queued_) return;
-    collider.queued_ = true;
+ColliderId PhysicsWorld::Register(Collider& collider, bool controller) {
+    return colliders_.Add(std::make_unique<ColliderRecord>(collider, controller));
+}
+
+BodyId PhysicsWorld::Register(Rigidbody& body) {
+    return bodyRecords_.Add(std::make_unique<BodyRecord>(body));
+}
+
+JointId PhysicsWorld::Register(CharacterJoint& joint) {
+    return joints_.Add(std::make_unique<JointRecord>(joint));
+}
+
+void PhysicsWorld::Queue(ColliderRecord& collider) {
+    if (collider.queued) return;
+    collider.queued = true;
     colliderQueue_.push_back(&collider);
 }
 
-void PhysicsWorld::Queue(Rigidbody& body) {
-    if (body.queued_) return;
-    body.queued_ = true;
+void PhysicsWorld::Queue(BodyRecord& body) {
+    if (body.queued) return;
+    body.queued = true;
     bodyQueue_.push_back(&body);
 }
 
-void PhysicsWorld::Queue(CharacterJoint& joint) {
-    if (joint.index_ == SIZE_MAX) {
-        joint.index_ = joints_.size();
-        joints_.push_back(&joint);
-    }
-    jointsChanged_ = true;
+void PhysicsWorld::Unregister(ColliderId id) {
+    ColliderRecord* collider = colliders_.Find(id);
+    if (!collider) return;
+    if (collider->queued) std::erase(colliderQueue_, collider);
+    collider->wanted = false;
+    TearDown(*collider);
+    colliders_.Remove(id);
 }
 
-void PhysicsWorld::Detach(Collider& collider) {
-    if (collider.queued_) {
-        std::erase(colliderQueue_, &collider);
-        collider.queued_ = false;
-    }
-    collider.wanted_ = false;
+void PhysicsWorld::DropShape(ColliderRecord& collider) {
     TearDown(collider);
-}
-
-void PhysicsWorld::DropShape(Collider& collider) {
-    TearDown(collider);
+    collider.shape.reset();
     Queue(collider);
 }
 
-void PhysicsWorld::Detach(Rigidbody& body) {
-    if (body.queued_) {
-        std::erase(bodyQueue_, &body);
-        body.queued_ = false;
-    }
-    body.wanted_ = false;
-    DestroyBody(body);
-    ReleaseColliders(body);
+void PhysicsWorld::Unregister(BodyId id) {
+    BodyRecord* body = bodyRecords_.Find(id);
+    if (!body) return;
+    if (body->queued) std::erase(bodyQueue_, body);
+    body->wanted = false;
+    DestroyBody(*body);
+    ReleaseColliders(*body);
+    // Triggers that moved with the body are placed afresh at the next flush: none may keep the record.
+    const std::vector<ColliderRecord*> standalone = standalone_;
+    for (ColliderRecord* collider : standalone)
+        if (collider->body == body) {
+            TearDown(*collider);
+            Queue(*collider);
+        }
+    bodyRecords_.Remove(id);
 }
 
-void PhysicsWorld::Detach(CharacterJoint& joint) {
-    RemoveJoint(joint);
-    if (joint.index_ != SIZE_MAX) {
-        joints_.back()->index_ = joint.index_;
-        joints_[joint.index_] = joints_.back();
-        joints_.pop_back();
-        joint.index_ = SIZE_MAX;
-    }
+void PhysicsWorld::Unregister(JointId id) {
+    JointRecord* joint = joints_.Find(id);
+    if (!joint) return;
+    RemoveJoint(*joint);
+    joints_.Remove(id);
 }
 
 void PhysicsWorld::Flush() {
@@ -186,17 +186,17 @@ void PhysicsWorld::Flush() {
     if (colliderQueue_.empty() && bodyQueue_.empty() && !jointsChanged_) return;
     // Bodies leaving the simulation go first, so that their colliders are then placed as static ones.
     for (size_t i = 0; i < bodyQueue_.size(); ++i) {
-        Rigidbody& body = *bodyQueue_[i];
-        if (body.wanted_) continue;
+        BodyRecord& body = *bodyQueue_[i];
+        if (body.wanted) continue;
         DestroyBody(body);
         ReleaseColliders(body);
     }
     for (size_t i = 0; i < colliderQueue_.size(); ++i) Evaluate(*colliderQueue_[i]);
     colliderQueue_.clear();
     for (size_t i = 0; i < bodyQueue_.size(); ++i) {
-        Rigidbody& body = *bodyQueue_[i];
-        body.queued_ = false;
-        if (body.wanted_ && (body.rebuild_ || !body.body_)) BuildBody(body);
+        BodyRecord& body = *bodyQueue_[i];
+        body.queued = false;
+        if (body.wanted && (body.rebuild || !body.rigidBody)) BuildBody(body);
     }
     bodyQueue_.clear();
     if (jointsChanged_) UpdateJoints();
@@ -207,99 +207,102 @@ void PhysicsWorld::PrepareQuery() {
     SyncControllers();
 }
 
-void PhysicsWorld::Evaluate(Collider& collider) {
-    collider.queued_ = false;
-    Collider::Mode want = Collider::Mode::None;
-    Rigidbody* body = nullptr;
-    if (collider.wanted_) {
-        if (collider.isController_) {
-            want = Collider::Mode::Controller;
+void PhysicsWorld::Evaluate(ColliderRecord& collider) {
+    using Mode = ColliderRecord::Mode;
+    collider.queued = false;
+    Collider& component = collider.collider;
+    Mode want = Mode::None;
+    BodyRecord* body = nullptr;
+    if (collider.wanted) {
+        if (collider.controller) {
+            want = Mode::Controller;
         } else {
-            body = SimulatedBodyFor(collider);
-            if (body && !body->wanted_) body = nullptr;
-            want = body && !collider.isTrigger_ ? Collider::Mode::Attached : Collider::Mode::Standalone;
+            if (Rigidbody* simulated = SimulatedBodyFor(component)) body = Find(simulated->physicsId());
+            if (body && !body->wanted) body = nullptr;
+            want = body && !component.isTrigger() ? Mode::Attached : Mode::Standalone;
         }
     }
-    const Vector3 scale = collider.ShapeScale();
+    const Vector3 scale = component.ShapeScale();
     const bool forDynamic =
-        want == Collider::Mode::Attached && !body->isKinematic_ && collider.HasConvexVariant();
-    const bool shapeStale = collider.rebuild_ || !collider.shape_ ||
-                            !Vector3::Approximately(scale, collider.builtScale_, 1e-6f) ||
-                            forDynamic != collider.builtForDynamic_;
-    const bool sameRegistration = want == collider.mode_ && body == collider.body_;
+        want == Mode::Attached && !body->body.isKinematic() && component.HasConvexVariant();
+    const bool shapeStale = collider.rebuild || !collider.shape ||
+                            !Vector3::Approximately(scale, collider.builtScale, 1e-6f) ||
+                            forDynamic != collider.builtForDynamic;
+    const bool sameRegistration = want == collider.mode && body == collider.body;
     if (sameRegistration && !shapeStale) return;
     TearDown(collider);
-    if (want == Collider::Mode::None) return;
+    if (want == Mode::None) return;
     if (shapeStale) BuildShape(collider, forDynamic);
     // A new shape alone keeps the collider's contacts going; a new registration starts afresh.
-    if (!sameRegistration) collider.contactId_ = ++nextContactId_;
-    collider.syncedLayer_ = collider.gameObject().layer();
-    collider.syncedVersion_ = collider.transform().version();
+    if (!sameRegistration) collider.contactId = ++nextContactId_;
+    collider.syncedLayer = component.gameObject().layer();
+    collider.syncedVersion = component.transform().version();
     switch (want) {
-        case Collider::Mode::Attached:
-            collider.mode_ = Collider::Mode::Attached;
-            collider.body_ = body;
-            body->colliders_.push_back(&collider);
-            body->rebuild_ = true;
+        case Mode::Attached:
+            collider.mode = Mode::Attached;
+            collider.body = body;
+            body->colliders.push_back(&collider);
+            body->rebuild = true;
             Queue(*body);
             break;
-        case Collider::Mode::Standalone:
+        case Mode::Standalone:
             CreateStandalone(collider, body, false);
             break;
-        case Collider::Mode::Controller:
+        case Mode::Controller:
             CreateStandalone(collider, nullptr, true);
             break;
-        case Collider::Mode::None:
+        case Mode::None:
             break;
     }
 }
 
-void PhysicsWorld::TearDown(Collider& collider) {
-    switch (collider.mode_) {
-        case Collider::Mode::None:
+void PhysicsWorld::TearDown(ColliderRecord& collider) {
+    using Mode = ColliderRecord::Mode;
+    switch (collider.mode) {
+        case Mode::None:
             break;
-        case Collider::Mode::Attached: {
-            Rigidbody& body = *collider.body_;
+        case Mode::Attached: {
+            BodyRecord& body = *collider.body;
             DestroyBody(body);
-            std::erase(body.colliders_, &collider);
-            body.rebuild_ = true;
-            if (body.wanted_) Queue(body);
+            std::erase(body.colliders, &collider);
+            body.rebuild = true;
+            if (body.wanted) Queue(body);
             break;
         }
-        case Collider::Mode::Standalone:
-        case Collider::Mode::Controller: {
-            world_->removeCollisionObject(collider.object_.get());
-            collider.object_.reset();
-            const size_t index = collider.standaloneIndex_;
-            standalone_.back()->standaloneIndex_ = index;
+        case Mode::Standalone:
+        case Mode::Controller: {
+            world_->removeCollisionObject(collider.object.get());
+            collider.object.reset();
+            const size_t index = collider.standaloneIndex;
+            standalone_.back()->standaloneIndex = index;
             standalone_[index] = standalone_.back();
             standalone_.pop_back();
-            collider.standaloneIndex_ = SIZE_MAX;
-            if (collider.mode_ == Collider::Mode::Controller) std::erase(controllers_, &collider);
+            collider.standaloneIndex = SIZE_MAX;
+            if (collider.mode == Mode::Controller) std::erase(controllers_, &collider);
             break;
         }
     }
-    collider.mode_ = Collider::Mode::None;
-    collider.body_ = nullptr;
-    collider.tag_ = {};
+    collider.mode = Mode::None;
+    collider.body = nullptr;
+    collider.tag = {};
 }
 
-void PhysicsWorld::BuildShape(Collider& collider, bool forDynamicBody) {
-    const Vector3 scale = collider.ShapeScale();
-    collider.shape_ = collider.BuildShape(scale, forDynamicBody);
-    collider.builtScale_ = scale;
-    collider.builtForDynamic_ = forDynamicBody;
-    collider.rebuild_ = false;
+void PhysicsWorld::BuildShape(ColliderRecord& collider, bool forDynamicBody) {
+    const Vector3 scale = collider.collider.ShapeScale();
+    collider.shape = collider.collider.BuildShape(scale, forDynamicBody);
+    collider.builtScale = scale;
+    collider.builtForDynamic = forDynamicBody;
+    collider.rebuild = false;
 }
 
-void PhysicsWorld::CreateStandalone(Collider& collider, Rigidbody* owner, bool controller) {
+void PhysicsWorld::CreateStandalone(ColliderRecord& collider, BodyRecord* owner, bool controller) {
     auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(collider.shape_.get());
-    PhysicsObjectTag& tag = collider.tag_;
+    object->setCollisionShape(collider.shape.get());
+    PhysicsObjectTag& tag = collider.tag;
     tag = {};
     tag.collider = &collider;
     tag.body = owner;
-    tag.trigger = collider.isTrigger_ && !controller;
+    tag.trigger = collider.collider.isTrigger() && !controller;
     tag.motion = controller || owner ? PhysicsObjectTag::Motion::Kinematic : PhysicsObjectTag::Motion::Static;
     int flags = object->getCollisionFlags();
     flags |= tag.motion == PhysicsObjectTag::Motion::Static ? btCollisionObject::CF_STATIC_OBJECT
@@ -316,13 +319,13 @@ void PhysicsWorld::CreateStandalone(Collider& collider, Rigidbody* owner, bool c
         object->forceActivationState(DISABLE_DEACTIVATION);
     Vector3 position;
     Quaternion rotation;
-    collider.ShapePose(position, rotation);
+    collider.collider.ShapePose(position, rotation);
     object->setWorldTransform(ToBt(position, rotation));
-    collider.object_ = std::move(object);
-    collider.mode_ = controller ? Collider::Mode::Controller : Collider::Mode::Standalone;
-    collider.body_ = owner;
-    AddObject(*collider.object_, collider.syncedLayer_);
-    collider.standaloneIndex_ = standalone_.size();
+    collider.object = std::move(object);
+    collider.mode = controller ? ColliderRecord::Mode::Controller : ColliderRecord::Mode::Standalone;
+    collider.body = owner;
+    AddObject(*collider.object, collider.syncedLayer);
+    collider.standaloneIndex = standalone_.size();
     standalone_.push_back(&collider);
     if (controller) controllers_.push_back(&collider);
 }
@@ -342,9 +345,9 @@ void PhysicsWorld::ReAdd(btCollisionObject& object, int layer) {
 }
 
 void PhysicsWorld::ReAddAll() {
-    for (Collider* collider : standalone_) ReAdd(*collider->object_, collider->syncedLayer_);
-    for (Rigidbody* body : bodies_)
-        if (body->body_) ReAdd(*body->body_, body->syncedLayer_);
+    for (ColliderRecord* collider : standalone_) ReAdd(*collider->object, collider->syncedLayer);
+    for (BodyRecord* body : bodies_)
+        if (body->rigidBody) ReAdd(*body->rigidBody, body->syncedLayer);
 }
 
 // ---- stepping ----
@@ -352,8 +355,9 @@ void PhysicsWorld::ReAddAll() {
 void PhysicsWorld::FixedStep(float dt) {
     SyncIn();
     Flush();
-    for (Rigidbody* body : bodies_)
-        body->stepStartVelocity_ = body->isKinematic_ ? Vector3() : FromBt(body->body_->getLinearVelocity());
+    for (BodyRecord* body : bodies_)
+        body->stepStartVelocity =
+            body->body.isKinematic() ? Vector3() : FromBt(body->rigidBody->getLinearVelocity());
     world_->stepSimulation(dt, 0);
     SyncOut();
     contacts_->Collect(*dispatcher_);

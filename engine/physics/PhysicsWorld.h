@@ -8,8 +8,10 @@
 
 #include "engine/AppSystem.h"
 #include "engine/math/Vector3.h"
+#include "engine/physics/PhysicsIds.h"
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/RecordTable.h"
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -94,49 +96,55 @@ public:
     // ---- AppSystem ----
     void FixedStep(float dt) override;
 
-private:
-    friend class Collider;
-    friend class Rigidbody;
-    friend class CharacterController;
-    friend class CharacterJoint;
-    friend class ContactTracker;
-    friend class PhysicsQueries;
-
-    // Registration: components report changes, which the world applies lazily (Flush) so that a
-    // burst of changes (an object switched off with its colliders) costs one rebuild.
-    void Queue(Collider& collider);
-    void Queue(Rigidbody& body);
-    void Queue(CharacterJoint& joint);
-    // Immediate teardown for components being destroyed.
-    void Detach(Collider& collider);
-    void Detach(Rigidbody& body);
-    void Detach(CharacterJoint& joint);
-    // Takes the collider out of Bullet now, keeping its registration for the next flush.
-    void DropShape(Collider& collider);
+    // ---- for the physics components ----
+    // Each physics component registers once (on first use) and keeps the id of the record the world
+    // keeps for it; it unregisters in its destructor, which tears down its Bullet objects at once.
+    // Components report changes by queuing their records, which the world applies lazily (Flush) so
+    // that a burst of changes (an object switched off with its colliders) costs one rebuild.
+    ColliderId Register(Collider& collider, bool controller);
+    BodyId Register(Rigidbody& body);
+    JointId Register(CharacterJoint& joint);
+    void Unregister(ColliderId id);
+    void Unregister(BodyId id);
+    void Unregister(JointId id);
+    ColliderRecord* Find(ColliderId id) const { return colliders_.Find(id); }
+    BodyRecord* Find(BodyId id) const { return bodyRecords_.Find(id); }
+    JointRecord* Find(JointId id) const { return joints_.Find(id); }
+    void Queue(ColliderRecord& collider);
+    void Queue(BodyRecord& body);
+    void JointsChanged() { jointsChanged_ = true; }
+    // Takes the collider out of Bullet and frees its shape now, keeping its registration for the
+    // next flush.
+    void DropShape(ColliderRecord& collider);
     // Applies queued changes.
     void Flush();
+    // Moves a standalone collider's object to its shape's pose now.
+    void PlaceStandalone(ColliderRecord& collider);
+    // The Bullet world, for the sweeps of character controllers.
+    btDiscreteDynamicsWorld& BulletWorld() { return *world_; }
+
+private:
     void PrepareQuery();
     bool HitsTriggers(QueryTriggerInteraction triggers) const;
 
-    void Evaluate(Collider& collider);
-    void TearDown(Collider& collider);
-    void CreateStandalone(Collider& collider, Rigidbody* owner, bool controller);
-    void BuildShape(Collider& collider, bool forDynamicBody);
-    void BuildBody(Rigidbody& body);
-    void DestroyBody(Rigidbody& body);
-    void ReleaseColliders(Rigidbody& body);
+    void Evaluate(ColliderRecord& collider);
+    void TearDown(ColliderRecord& collider);
+    void CreateStandalone(ColliderRecord& collider, BodyRecord* owner, bool controller);
+    void BuildShape(ColliderRecord& collider, bool forDynamicBody);
+    void BuildBody(BodyRecord& body);
+    void DestroyBody(BodyRecord& body);
+    void ReleaseColliders(BodyRecord& body);
     void UpdateJoints();
-    void BuildJoint(CharacterJoint& joint);
-    void RemoveJoint(CharacterJoint& joint);
+    void BuildJoint(JointRecord& joint, BodyRecord& own, BodyRecord* connected);
+    void RemoveJoint(JointRecord& joint);
     void AddObject(btCollisionObject& object, int layer);
     void ReAdd(btCollisionObject& object, int layer);
     void ReAddAll();
 
     void SyncIn();
-    void SyncStandalone(Collider& collider);
+    void SyncStandalone(ColliderRecord& collider);
     void SyncControllers();
     void SyncOut();
-    void PlaceStandalone(Collider& collider);
 
     App& app_;
     Vector3 gravity_{0, -9.81f, 0};
@@ -153,15 +161,17 @@ private:
     std::unique_ptr<ContactTracker> contacts_;
     std::unique_ptr<PhysicsQueries> queries_;
 
-    // Non-owning lists of the App's physics components: each component takes itself out (Detach) in
-    // its destructor, and the world cuts the rest loose in its own.
-    std::vector<Collider*> colliderQueue_;
-    std::vector<Rigidbody*> bodyQueue_;
+    // The records of the App's physics components.
+    RecordTable<ColliderRecord> colliders_;
+    RecordTable<BodyRecord> bodyRecords_;
+    RecordTable<JointRecord> joints_;
+    // Views of the records for the world's passes.
+    std::vector<ColliderRecord*> colliderQueue_;
+    std::vector<BodyRecord*> bodyQueue_;
     bool jointsChanged_ = false;
-    std::vector<Collider*> standalone_;   // colliders with their own Bullet object
-    std::vector<Collider*> controllers_;  // the character controllers among them
-    std::vector<Rigidbody*> bodies_;      // simulated bodies, parents before children
-    std::vector<CharacterJoint*> joints_;
+    std::vector<ColliderRecord*> standalone_;   // colliders with their own Bullet object
+    std::vector<ColliderRecord*> controllers_;  // the character controllers among them
+    std::vector<BodyRecord*> bodies_;           // simulated bodies, parents before children
     uint32_t nextContactId_ = 0;
     uint32_t nextBuildSerial_ = 0;
 };

@@ -6,8 +6,8 @@
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/physics/BulletUtil.h"
-#include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -29,57 +29,58 @@ int DepthOf(const Transform& t) {
 
 }  // namespace
 
-void PhysicsWorld::ReleaseColliders(Rigidbody& body) {
+void PhysicsWorld::ReleaseColliders(BodyRecord& body) {
     // They become static colliders at the next flush (or leave, when they are being destroyed too).
-    for (Collider* collider : body.colliders_) {
-        collider->mode_ = Collider::Mode::None;
-        collider->body_ = nullptr;
+    for (ColliderRecord* collider : body.colliders) {
+        collider->mode = ColliderRecord::Mode::None;
+        collider->body = nullptr;
         Queue(*collider);
     }
-    body.colliders_.clear();
+    body.colliders.clear();
 }
 
-void PhysicsWorld::BuildBody(Rigidbody& body) {
+void PhysicsWorld::BuildBody(BodyRecord& body) {
     DestroyBody(body);
-    body.rebuild_ = false;
-    if (!body.wanted_) return;
-    Transform& transform = body.transform();
+    body.rebuild = false;
+    if (!body.wanted) return;
+    Transform& transform = body.body.transform();
     const btTransform objectPose = ObjectPose(transform);
     const btTransform toObject = objectPose.inverse();
-    const float mass = std::max(body.mass_, 1e-4f);
-    const bool kinematic = body.isKinematic_;
+    const float mass = std::max(body.body.mass(), 1e-4f);
+    const bool kinematic = body.body.isKinematic();
 
     btCollisionShape* shape = nullptr;
     btVector3 inertia(0, 0, 0);
     btTransform com = btTransform::getIdentity();
-    auto childPose = [&](Collider& collider) {
+    auto childPose = [&](ColliderRecord& collider) {
         Vector3 position;
         Quaternion rotation;
-        collider.ShapePose(position, rotation);
+        collider.collider.ShapePose(position, rotation);
         return toObject * ToBt(position, rotation);
     };
-    if (body.colliders_.empty()) {
+    if (body.colliders.empty()) {
         // A body without colliders still moves (and can be jointed), touching nothing.
-        body.ownShape_ = std::make_unique<btEmptyShape>();
-        shape = body.ownShape_.get();
+        body.ownShape = std::make_unique<btEmptyShape>();
+        shape = body.ownShape.get();
         inertia = btVector3(1, 1, 1) * (mass * 0.1f);
-    } else if (body.colliders_.size() == 1) {
-        Collider& only = *body.colliders_[0];
+    } else if (body.colliders.size() == 1) {
+        ColliderRecord& only = *body.colliders[0];
         com = childPose(only);
-        shape = only.shape_.get();
+        shape = only.shape.get();
         if (!kinematic) shape->calculateLocalInertia(mass, inertia);
     } else {
-        auto compound = std::make_unique<btCompoundShape>(true, int(body.colliders_.size()));
-        for (Collider* collider : body.colliders_)
-            compound->addChildShape(childPose(*collider), collider->shape_.get());
+        auto compound = std::make_unique<btCompoundShape>(true, int(body.colliders.size()));
+        for (ColliderRecord* collider : body.colliders)
+            compound->addChildShape(childPose(*collider), collider->shape.get());
         if (!kinematic) {
             // Spread the mass by volume, then put the body's frame on the principal axes.
             std::vector<btScalar> masses;
             float volume = 0;
-            for (Collider* collider : body.colliders_) volume += collider->ShapeVolume(collider->builtScale_);
-            for (Collider* collider : body.colliders_) {
-                const float share = volume > 0 ? collider->ShapeVolume(collider->builtScale_) / volume
-                                               : 1.0f / float(body.colliders_.size());
+            for (ColliderRecord* collider : body.colliders)
+                volume += collider->collider.ShapeVolume(collider->builtScale);
+            for (ColliderRecord* collider : body.colliders) {
+                const float share = volume > 0 ? collider->collider.ShapeVolume(collider->builtScale) / volume
+                                               : 1.0f / float(body.colliders.size());
                 masses.push_back(mass * share);
             }
             btTransform principal;
@@ -91,10 +92,10 @@ void PhysicsWorld::BuildBody(Rigidbody& body) {
             com = principal;
         }
         shape = compound.get();
-        body.ownShape_ = std::move(compound);
+        body.ownShape = std::move(compound);
     }
-    body.comPosition_ = FromBt(com.getOrigin());
-    body.comRotation_ = FromBt(com.getRotation());
+    body.comPosition = FromBt(com.getOrigin());
+    body.comRotation = FromBt(com.getRotation());
 
     btRigidBody::btRigidBodyConstructionInfo info(kinematic ? 0 : mass, nullptr, shape,
                                                   kinematic ? btVector3(0, 0, 0) : inertia);
@@ -102,51 +103,52 @@ void PhysicsWorld::BuildBody(Rigidbody& body) {
     info.m_friction = kFriction;
     info.m_restitution = 0;
     // Damping per second, mapped so that small values behave like a drag coefficient.
-    info.m_linearDamping = 1.0f - std::exp(-std::max(body.drag_, 0.0f));
-    info.m_angularDamping = 1.0f - std::exp(-std::max(body.angularDrag_, 0.0f));
+    info.m_linearDamping = 1.0f - std::exp(-std::max(body.body.drag(), 0.0f));
+    info.m_angularDamping = 1.0f - std::exp(-std::max(body.body.angularDrag(), 0.0f));
     info.m_linearSleepingThreshold = kSleepLinearSpeed;
     info.m_angularSleepingThreshold = kSleepAngularSpeed;
-    body.body_ = std::make_unique<btRigidBody>(info);
-    btRigidBody& rb = *body.body_;
-    body.tag_ = {};
-    body.tag_.body = &body;
-    body.tag_.motion = kinematic ? PhysicsObjectTag::Motion::Kinematic : PhysicsObjectTag::Motion::Dynamic;
-    rb.setUserPointer(&body.tag_);
+    body.rigidBody = std::make_unique<btRigidBody>(info);
+    btRigidBody& rb = *body.rigidBody;
+    body.tag = {};
+    body.tag.body = &body;
+    body.tag.motion = kinematic ? PhysicsObjectTag::Motion::Kinematic : PhysicsObjectTag::Motion::Dynamic;
+    rb.setUserPointer(&body.tag);
     if (kinematic) {
         rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         rb.forceActivationState(DISABLE_DEACTIVATION);
     }
-    if (!body.useGravity_) rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    body.ApplySettings();
-    body.syncedLayer_ = body.gameObject().layer();
-    AddObject(rb, body.syncedLayer_);
-    if (!body.useGravity_) rb.setGravity(btVector3(0, 0, 0));
+    if (!body.body.useGravity()) rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    ApplyConstraints(rb, body.body.constraints());
+    body.syncedLayer = body.body.gameObject().layer();
+    AddObject(rb, body.syncedLayer);
+    if (!body.body.useGravity()) rb.setGravity(btVector3(0, 0, 0));
     if (!kinematic) {
-        rb.setLinearVelocity(ToBt(body.velocity_));
-        rb.setAngularVelocity(ToBt(body.angularVelocity_));
+        rb.setLinearVelocity(ToBt(body.velocity));
+        rb.setAngularVelocity(ToBt(body.angularVelocity));
     }
-    body.syncedVersion_ = transform.version();
-    body.buildSerial_ = ++nextBuildSerial_;
-    body.depth_ = DepthOf(transform);
-    auto at = std::upper_bound(bodies_.begin(), bodies_.end(), body.depth_,
-                               [](int depth, const Rigidbody* other) { return depth < other->depth_; });
+    body.syncedVersion = transform.version();
+    body.buildSerial = ++nextBuildSerial_;
+    body.depth = DepthOf(transform);
+    auto at = std::upper_bound(bodies_.begin(), bodies_.end(), body.depth,
+                               [](int depth, const BodyRecord* other) { return depth < other->depth; });
     bodies_.insert(at, &body);
     jointsChanged_ = true;
 }
 
-void PhysicsWorld::DestroyBody(Rigidbody& body) {
-    if (!body.body_) return;
+void PhysicsWorld::DestroyBody(BodyRecord& body) {
+    if (!body.rigidBody) return;
     // Joints hold references to the Bullet body: they go first and are rebuilt later.
-    for (CharacterJoint* joint : joints_)
-        if (joint->builtBody_ == &body || joint->builtConnected_ == &body) RemoveJoint(*joint);
+    joints_.ForEach([&](JointRecord& joint) {
+        if (joint.builtBody == &body || joint.builtConnected == &body) RemoveJoint(joint);
+    });
     jointsChanged_ = true;
-    if (!body.isKinematic_) {
-        body.velocity_ = FromBt(body.body_->getLinearVelocity());
-        body.angularVelocity_ = FromBt(body.body_->getAngularVelocity());
+    if (!body.body.isKinematic()) {
+        body.velocity = FromBt(body.rigidBody->getLinearVelocity());
+        body.angularVelocity = FromBt(body.rigidBody->getAngularVelocity());
     }
-    world_->removeRigidBody(body.body_.get());
-    body.body_.reset();
-    body.ownShape_.reset();
+    world_->removeRigidBody(body.rigidBody.get());
+    body.rigidBody.reset();
+    body.ownShape.reset();
     std::erase(bodies_, &body);
 }
 
