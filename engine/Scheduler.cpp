@@ -12,51 +12,28 @@ Scheduler::Scheduler(App& app) : app_(app) {}
 Scheduler::~Scheduler() {
     // Destroy every remaining frame; nothing is resumed any more.
     shuttingDown_ = true;
-    while (liveJobs_ > 0)
-        for (size_t i = 0; i < slots_.size(); ++i)
-            if (slots_[i].job) Kill(*slots_[i].job);
+    while (jobs_.Count() > 0) jobs_.ForEach([&](Job& job) { Kill(job); });
 }
 
 Scheduler::Job* Scheduler::Find(JobId id) const {
-    const uint32_t index = SlotIndex(id);
-    if (index >= slots_.size()) return nullptr;
-    const Slot& slot = slots_[index];
-    return slot.generation == Generation(id) ? slot.job.get() : nullptr;
+    return jobs_.Find(ToSlot(id));
 }
 
 std::unique_ptr<Scheduler::Job> Scheduler::Take(JobId id) {
-    if (!Find(id)) return nullptr;
-    const uint32_t index = SlotIndex(id);
-    Slot& slot = slots_[index];
-    std::unique_ptr<Job> job = std::move(slot.job);
-    ++slot.generation;
-    freeSlots_.push_back(index);
-    --liveJobs_;
-    return job;
+    return jobs_.Remove(ToSlot(id));
 }
 
 JobId Scheduler::Register(std::coroutine_handle<> handle, JobKind kind, std::shared_ptr<ObjectHandle> owner,
                           std::string key) {
-    uint32_t index;
-    if (freeSlots_.empty()) {
-        index = uint32_t(slots_.size());
-        slots_.emplace_back();
-    } else {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
-    }
-    Slot& slot = slots_[index];
     auto job = std::make_unique<Job>();
-    job->id = (JobId(slot.generation) << 32) | (JobId(index) + 1);
     job->kind = kind;
     job->handle = handle;
     job->hasOwner = owner != nullptr;
     job->owner = std::move(owner);
     job->key = std::move(key);
-    JobId id = job->id;
-    slot.job = std::move(job);
-    ++liveJobs_;
-    return id;
+    Job& added = *job;
+    added.id = ToJobId(jobs_.Add(std::move(job)));
+    return added.id;
 }
 
 JobId Scheduler::RegisterChild(std::coroutine_handle<> handle, JobId parent) {
@@ -137,32 +114,32 @@ void Scheduler::StopOwnedBy(const Object* owner, std::initializer_list<JobKind> 
     if (!owner) return;
     const auto& handle = owner->handle();
     std::vector<JobId> doomed;
-    for (const Slot& slot : slots_) {
-        const Job* job = slot.job.get();
-        if (!job || !job->hasOwner || job->owner != handle) continue;
-        if (kinds.size() && std::find(kinds.begin(), kinds.end(), job->kind) == kinds.end()) continue;
-        doomed.push_back(job->id);
-    }
+    jobs_.ForEach([&](const Job& job) {
+        if (!job.hasOwner || job.owner != handle) return;
+        if (kinds.size() && std::find(kinds.begin(), kinds.end(), job.kind) == kinds.end()) return;
+        doomed.push_back(job.id);
+    });
     for (JobId id : doomed) Stop(id);
 }
 
 void Scheduler::StopOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key) {
     if (!owner) return;
     std::vector<JobId> doomed;
-    for (const Slot& slot : slots_)
-        if (const Job* job = slot.job.get();
-            job && job->hasOwner && job->owner == owner->handle() && job->kind == kind && job->key == key)
-            doomed.push_back(job->id);
+    jobs_.ForEach([&](const Job& job) {
+        if (job.hasOwner && job.owner == owner->handle() && job.kind == kind && job.key == key)
+            doomed.push_back(job.id);
+    });
     for (JobId id : doomed) Stop(id);
 }
 
 bool Scheduler::HasOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key) const {
     if (!owner) return false;
-    for (const Slot& slot : slots_)
-        if (const Job* job = slot.job.get(); job && job->hasOwner && job->owner == owner->handle() &&
-                                             job->kind == kind && job->key == key && !job->stopped)
-            return true;
-    return false;
+    bool found = false;
+    jobs_.ForEach([&](const Job& job) {
+        found = found || (job.hasOwner && job.owner == owner->handle() && job.kind == kind &&
+                          job.key == key && !job.stopped);
+    });
+    return found;
 }
 
 void Scheduler::WaitFrames(JobId id, WaitKind kind, double seconds, std::function<bool()> predicate) {

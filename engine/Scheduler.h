@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Object.h"
+#include "engine/SlotTable.h"
 
 namespace engine {
 
@@ -62,7 +63,7 @@ public:
     void RunFrameWaits();
     void RunEndOfFrameWaits();
 
-    size_t JobCount() const { return liveJobs_; }
+    size_t JobCount() const { return jobs_.Count(); }
     App& app() const { return app_; }
 
 private:
@@ -92,12 +93,10 @@ private:
 
     // A job id is its slot's index plus one in the low 32 bits and the slot's generation above, so
     // finding a job is an index and a compare, and an old id never finds the slot's next job.
-    struct Slot {
-        uint32_t generation = 1;
-        std::unique_ptr<Job> job;
-    };
-    static uint32_t SlotIndex(JobId id) { return uint32_t(id) - 1; }
-    static uint32_t Generation(JobId id) { return uint32_t(id >> 32); }
+    static JobId ToJobId(SlotId<Job> slot) {
+        return (JobId(slot.generation) << 32) | (JobId(slot.index) + 1);
+    }
+    static SlotId<Job> ToSlot(JobId id) { return {uint32_t(id) - 1, uint32_t(id >> 32)}; }
 
     Job* Find(JobId id) const;
     // Takes the job out of its slot, which is free for reuse afterwards.
@@ -107,9 +106,7 @@ private:
     void RunList(std::vector<WaitEntry>& list, WaitKind kind);
 
     App& app_;
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> freeSlots_;
-    size_t liveJobs_ = 0;
+    SlotTable<Job> jobs_;
     std::vector<WaitEntry> frameWaits_, endOfFrameWaits_, fixedWaits_, scratch_;
     bool shuttingDown_ = false;
 };

@@ -71,31 +71,34 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualLoop)->Unit(benchmark::kMicrosecond);
 
-void BM_AppFrame(benchmark::State& state) {
+// Times App::Step on an App that `populate` filled, after one frame that runs every Start.
+template <class Populate>
+void MeasureFrames(benchmark::State& state, Populate&& populate) {
     testsupport::TempDir dir;
     engine::App app{engine::AppOptions{.name = "bench", .dataDir = dir.path()}};
     engine::App::Scope scope(app);
-    for (int i = 0; i < kBehaviours; ++i) app.CreateGameObject("turner").AddComponent<TurnerBehaviour>();
-    app.Step(kFrame);  // run every Start once
+    populate(app);
+    app.Step(kFrame);
     for (auto _ : state) app.Step(kFrame);
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_AppFrame(benchmark::State& state) {
+    MeasureFrames(state, [](engine::App& app) {
+        for (int i = 0; i < kBehaviours; ++i) app.CreateGameObject("turner").AddComponent<TurnerBehaviour>();
+    });
 }
 BENCHMARK(BM_AppFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithBehavioursAndCoroutines(benchmark::State& state) {
-    testsupport::TempDir dir;
-    engine::App app{engine::AppOptions{.name = "bench", .dataDir = dir.path()}};
-    engine::App::Scope scope(app);
     int ticks = 0;
-    for (int i = 0; i < kBehaviours; ++i) {
-        engine::GameObject& go = app.CreateGameObject("spinner");
-        auto& spinner = go.AddComponent<Spinner>();
-        if (i < 200) spinner.StartCoroutine(Ticker(ticks));
-    }
-    app.Step(kFrame);  // run every Start once
-    for (auto _ : state) app.Step(kFrame);
+    MeasureFrames(state, [&](engine::App& app) {
+        for (int i = 0; i < kBehaviours; ++i) {
+            auto& spinner = app.CreateGameObject("spinner").AddComponent<Spinner>();
+            if (i < 200) spinner.StartCoroutine(Ticker(ticks));
+        }
+    });
     benchmark::DoNotOptimize(ticks);
-    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FrameWithBehavioursAndCoroutines)->Unit(benchmark::kMicrosecond);
 

@@ -74,12 +74,8 @@ PhysicsWorld::PhysicsWorld(App& app) : app_(app) {
 
 PhysicsWorld::~PhysicsWorld() {
     // The App destroys its scene objects, and with them every physics component, before its systems.
-    int registered = 0;
-    colliders_.ForEach([&](const ColliderRecord&) { ++registered; });
-    bodyRecords_.ForEach([&](const BodyRecord&) { ++registered; });
-    joints_.ForEach([&](const JointRecord&) { ++registered; });
-    assert(registered == 0 && "PhysicsWorld destroyed before its components");
-    (void)registered;
+    assert(colliders_.Count() + bodyRecords_.Count() + joints_.Count() == 0 &&
+           "PhysicsWorld destroyed before its components");
     contacts_.reset();
     world_.reset();
 }

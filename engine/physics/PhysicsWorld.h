@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/AppSystem.h"
+#include "engine/SlotTable.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/PhysicsIds.h"
 #include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsTypes.h"
-#include "engine/physics/RecordTable.h"
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -162,9 +162,9 @@ private:
     std::unique_ptr<PhysicsQueries> queries_;
 
     // The records of the App's physics components.
-    RecordTable<ColliderRecord> colliders_;
-    RecordTable<BodyRecord> bodyRecords_;
-    RecordTable<JointRecord> joints_;
+    SlotTable<ColliderRecord> colliders_;
+    SlotTable<BodyRecord> bodyRecords_;
+    SlotTable<JointRecord> joints_;
     // Views of the records for the world's passes.
     std::vector<ColliderRecord*> colliderQueue_;
     std::vector<BodyRecord*> bodyQueue_;
