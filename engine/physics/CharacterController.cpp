@@ -98,9 +98,7 @@ struct CharacterController::SweepHit {
     Collider* collider = nullptr;
 };
 
-CharacterController::CharacterController() : Collider(true) {
-    RebuildSweepShape();
-}
+CharacterController::CharacterController() : Collider(true) {}
 
 CharacterController::~CharacterController() {
     ReleasePhysics();
@@ -113,13 +111,13 @@ const btCollisionObject* CharacterController::OwnObject() const {
 
 void CharacterController::SetHeight(float height) {
     height_ = height;
-    RebuildSweepShape();
+    DropSweepShape();
     MarkShapeChanged();
 }
 
 void CharacterController::SetRadius(float radius) {
     radius_ = radius;
-    RebuildSweepShape();
+    DropSweepShape();
     MarkShapeChanged();
 }
 
@@ -130,15 +128,19 @@ void CharacterController::SetCenter(const Vector3& center) {
 
 void CharacterController::SetSkinWidth(float metres) {
     skinWidth_ = std::max(metres, 0.0f);
-    RebuildSweepShape();
+    DropSweepShape();
 }
 
-void CharacterController::RebuildSweepShape() {
+void CharacterController::DropSweepShape() {
+    if (ColliderRecord* record = FindRecord()) record->sweepShape.reset();
+}
+
+void CharacterController::BuildSweepShape(ColliderRecord& record) const {
     const float radius = std::max(radius_, 1e-3f);
     const float between = std::max(height_ - 2 * radius, 0.0f);
-    sweepShape_ = std::make_unique<btCapsuleShape>(radius + skinWidth_, between);
-    if (!sweepObject_) sweepObject_ = std::make_unique<btCollisionObject>();
-    sweepObject_->setCollisionShape(sweepShape_.get());
+    record.sweepShape = std::make_unique<btCapsuleShape>(radius + skinWidth_, between);
+    if (!record.sweepObject) record.sweepObject = std::make_unique<btCollisionObject>();
+    record.sweepObject->setCollisionShape(record.sweepShape.get());
 }
 
 std::unique_ptr<btCollisionShape> CharacterController::BuildShape(const Vector3&, bool) {
@@ -165,7 +167,7 @@ bool CharacterController::Sweep(const Vector3& from, const Vector3& to, SweepHit
     SweepCallback callback(OwnObject(), mask, ToBt(to - from).normalized());
     const btTransform start(btQuaternion::getIdentity(), ToBt(from));
     const btTransform end(btQuaternion::getIdentity(), ToBt(to));
-    world_->BulletWorld().convexSweepTest(sweepShape_.get(), start, end, callback);
+    world_->BulletWorld().convexSweepTest(FindRecord()->sweepShape.get(), start, end, callback);
     if (!callback.object) return false;
     hit.fraction = callback.m_closestHitFraction;
     hit.normal = FromBt(callback.normal).normalized();
@@ -187,10 +189,11 @@ Vector3 CharacterController::SurfaceNormal(const SweepHit& hit) const {
 
 Vector3 CharacterController::Depenetrate(Vector3 centre) const {
     const uint32_t mask = world_->CollisionMask(gameObject().layer());
+    btCollisionObject& probe = *FindRecord()->sweepObject;
     for (int pass = 0; pass < kMaxDepenetrationPasses; ++pass) {
-        sweepObject_->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-        PenetrationCallback callback(OwnObject(), sweepObject_.get(), mask);
-        world_->BulletWorld().contactTest(sweepObject_.get(), callback);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+        PenetrationCallback callback(OwnObject(), &probe, mask);
+        world_->BulletWorld().contactTest(&probe, callback);
         if (callback.deepest >= -kPenetrationTolerance) break;
         centre += FromBt(callback.push).normalized() * (kBackoff - callback.deepest);
     }
@@ -263,6 +266,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     if (!record || record->mode != ColliderRecord::Mode::Controller || !record->object)
         return CollisionFlags::None;
     btCollisionObject& object = *record->object;
+    if (!record->sweepShape) BuildSweepShape(*record);
     Transform& t = transform();
     const Vector3 startFoot = t.position();
     moveMotion_ = motion;

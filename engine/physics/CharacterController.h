@@ -5,7 +5,6 @@
 
 #include "engine/physics/Collider.h"
 
-class btCapsuleShape;
 class btCollisionObject;
 
 namespace engine {
@@ -70,7 +69,9 @@ private:
     bool IsWalkable(const Vector3& normal) const;
     Vector3 SurfaceNormal(const SweepHit& hit) const;
     void RecordHit(const SweepHit& hit);
-    void RebuildSweepShape();
+    // Drops the sweep capsule after a change of size; BuildSweepShape makes it again when needed.
+    void DropSweepShape();
+    void BuildSweepShape(ColliderRecord& record) const;
     void DeliverHits();
 
     float height_ = 2.0f;
@@ -84,9 +85,6 @@ private:
     Vector3 velocity_;
     Vector3 moveMotion_;  // the motion of the Move in progress, for hit reports
     std::vector<ControllerColliderHit> hits_;
-    // The capsule grown by the skin width, swept through the world during Move.
-    std::unique_ptr<btCapsuleShape> sweepShape_;
-    std::unique_ptr<btCollisionObject> sweepObject_;
 };
 
 }  // namespace engine

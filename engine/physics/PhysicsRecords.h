@@ -55,6 +55,10 @@ struct ColliderRecord {
     int syncedLayer = 0;
     Vector3 builtScale;
     size_t standaloneIndex = SIZE_MAX;
+    // Character controllers: the capsule grown by the skin width, swept through the world during a
+    // move (built at the first move after the capsule's sizes change).
+    std::unique_ptr<btCapsuleShape> sweepShape;
+    std::unique_ptr<btCollisionObject> sweepObject;
 };
 
 struct BodyRecord {
