@@ -76,6 +76,28 @@ TEST_F(Coroutines, StopFromInsideFinishesTheStepAndNeverResumes) {
     EXPECT_EQ(app.scheduler().JobCount(), 0u);
 }
 
+TEST_F(Coroutines, AHandleOfAnEndedCoroutineNeverReachesTheOneStartedAfterIt) {
+    // Job slots are reused: an old handle must neither stop nor wait on the slot's next coroutine.
+    auto once = []() -> Coroutine { co_await NextFrame(); };
+    CoroutineHandle ended = owner.StartCoroutine(once());
+    Steps(1);
+    ASSERT_EQ(app.scheduler().JobCount(), 0u);
+    auto ticking = [](std::vector<std::string>& out) -> Coroutine {
+        for (;;) {
+            co_await NextFrame();
+            out.push_back("tick");
+        }
+    };
+    CoroutineHandle running = owner.StartCoroutine(ticking(seen));
+    EXPECT_NE(running.id, ended.id);
+    EXPECT_TRUE(ended.await_ready());
+    owner.StopCoroutine(ended);
+    Steps(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick", "tick"}));
+    owner.StopCoroutine(running);
+    EXPECT_EQ(app.scheduler().JobCount(), 0u);
+}
+
 TEST_F(Coroutines, WaitUntilAndChildCoroutines) {
     bool flag = false;
     auto child = [](std::vector<std::string>& out) -> Coroutine {
