@@ -1,10 +1,9 @@
 // The game client: one App on the real clock, starting in the first scene.
 //
 //   partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE] [--play-store] [--steam]
+//             [--help]
 //
-// --frames N runs N frames and exits (0 or absent: run until quit or interrupted).
-// --data-dir DIR is the user data folder (preferences, local data).
-// The build options choose the build configuration (PRODUCTION and no store by default).
+// The options are described by ClientOptions::Usage. A bad option exits with status 2.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,6 +19,7 @@
 #include "engine/log/Log.h"
 #include "engine/platform/Platform.h"
 #include "game/app/BuildConfiguration.h"
+#include "game/app/ClientOptions.h"
 
 namespace {
 
@@ -27,41 +27,6 @@ volatile std::sig_atomic_t interrupted = 0;  // set by SIGINT/SIGTERM; read by t
 
 void OnSignal(int) {
     interrupted = 1;
-}
-
-struct Options {
-    long frames = 0;
-    std::string dataDir;
-};
-
-bool ParseArgs(const std::vector<std::string>& args, Options& out) {
-    const int argc = int(args.size());
-    for (int i = 0; i < argc; ++i) {
-        const std::string& arg = args[size_t(i)];
-        auto value = [&]() -> const char* { return i + 1 < argc ? args[size_t(++i)].c_str() : nullptr; };
-        if (arg == "--frames") {
-            const char* v = value();
-            char* end = nullptr;
-            if (!v || (out.frames = std::strtol(v, &end, 10), *end != '\0') || out.frames < 0) {
-                std::cerr << "--frames needs a whole number of frames\n";
-                return false;
-            }
-        } else if (arg == "--data-dir") {
-            const char* v = value();
-            if (!v || !*v) {
-                std::cerr << "--data-dir needs a folder\n";
-                return false;
-            }
-            out.dataDir = v;
-        } else {
-            std::cerr
-                << "unknown argument: " << arg
-                << "\nusage: partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE]"
-                   " [--play-store] [--steam]\n";
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -74,8 +39,15 @@ int main(int argc, char** argv) {
         std::cerr << error << "\n";
         return 2;
     }
-    Options options;
-    if (!ParseArgs(rest, options)) return 2;
+    ClientOptions options;
+    if (!ClientOptions::Parse(rest, options, error)) {
+        std::cerr << error << "\n" << ClientOptions::Usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << ClientOptions::Usage();
+        return 0;
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 

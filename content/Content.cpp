@@ -1,14 +1,15 @@
 #include "content/Content.h"
 
-#include "content/settings/TouchContent.h"
+#include "engine/App.h"
+#include "engine/SceneManager.h"
 
 namespace content {
 
 void RegisterContent(engine::App& app) {
-    RegisterAppShellContent(app);
-    RegisterMatchContent(app);
-    RegisterPlayerContent(app);
-    RegisterTouchContent(app);
+#define CONTENT_MODULE(registerFunction) registerFunction(app);
+#include "content/ContentModules.inc"
+#undef CONTENT_MODULE
+    app.sceneManager().CheckExtensions();
 }
 
 }  // namespace content

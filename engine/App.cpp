@@ -78,7 +78,7 @@ App::~App() {
 }
 
 App& App::Current() {
-    assert(currentApp && "no App is current on this thread");
+    ENGINE_ASSERT(currentApp, "no App is current on this thread");
     return *currentApp;
 }
 
@@ -332,9 +332,7 @@ void App::LoadPendingScene() {
     activeScene_ = std::make_unique<Scene>(name, false);
     {
         BuildScope build(*this);
-        sceneManager_->builders_.at(name)(*this);
-        if (auto ext = sceneManager_->extensions_.find(name); ext != sceneManager_->extensions_.end())
-            for (auto& extend : ext->second) extend(*this);
+        sceneManager_->Build(name);
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->SceneLoaded(*activeScene_);
     sceneManager_->sceneLoaded.Raise(name);
@@ -347,7 +345,7 @@ void App::RegisterTemplate(const std::string& name, ObjectBuilder builder) {
 GameObject& App::Instantiate(const std::string& templateName, const Vector3& position,
                              const Quaternion& rotation, Transform* parent) {
     auto it = templates_.find(templateName);
-    assert(it != templates_.end() && "Instantiate: unknown template");
+    ENGINE_ASSERT(it != templates_.end(), "Instantiate: unknown template");
     BuildScope build(*this);
     GameObject& root = CreateGameObject(templateName, parent);
     root.templateName_ = templateName;

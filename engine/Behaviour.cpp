@@ -1,6 +1,7 @@
 #include "engine/Behaviour.h"
 
 #include "engine/App.h"
+#include "engine/BehaviourRegistry.h"
 #include "engine/GameObject.h"
 
 namespace engine {
@@ -25,6 +26,8 @@ Coroutine InvokeEvery(std::function<void()> fn, float delay, float rate) {
 void Behaviour::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
+    // Not registered yet (still being built): the registry sees the switch when it starts it.
+    if (registryIndex_ != SIZE_MAX) app().behaviours().Refresh(*this);
     if (!awoken_ || !gameObject().activeInHierarchy() || IsDestroyPending()) return;
     if (value && !enableCalled_) {
         enableCalled_ = true;

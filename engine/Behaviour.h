@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "engine/Component.h"
 #include "engine/Coroutine.h"
@@ -13,6 +15,10 @@ struct Collision;
 struct ControllerColliderHit;
 
 using InvokeId = JobId;
+
+// The per-frame calls, as bits of a mask of those a behaviour type overrides.
+enum class FrameCallback : uint8_t { FixedUpdate = 1, Update = 2, LateUpdate = 4 };
+inline constexpr uint8_t kAllFrameCallbacks = 7;
 
 // A component with an enabled switch and the engine's lifecycle calls.
 //
@@ -79,7 +85,33 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran and OnDisable has not
+    bool runnable_ = false;      // on the registry's frame lists: started, enabled, object active
+    // The frame calls its type overrides; all of them unless it was added by AddComponent<T>.
+    uint8_t frameCallbacks_ = kAllFrameCallbacks;
     size_t registryIndex_ = SIZE_MAX;
+    uint64_t registrySerial_ = 0;  // creation order, for the frame lists
 };
+
+// Whether T inherits Behaviour's own (empty) frame call, found by name. An override declared
+// private or protected is not visible from here and counts as an override.
+namespace detail {
+template <class T>
+concept InheritsFixedUpdate = std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>;
+template <class T>
+concept InheritsUpdate = std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>;
+template <class T>
+concept InheritsLateUpdate = std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>;
+}  // namespace detail
+
+// The frame calls that the behaviour type T overrides, as a FrameCallback mask.
+template <class T>
+constexpr uint8_t FrameCallbacksOf() {
+    static_assert(std::is_base_of_v<Behaviour, T>);
+    uint8_t mask = kAllFrameCallbacks;
+    if constexpr (detail::InheritsFixedUpdate<T>) mask &= ~uint8_t(FrameCallback::FixedUpdate);
+    if constexpr (detail::InheritsUpdate<T>) mask &= ~uint8_t(FrameCallback::Update);
+    if constexpr (detail::InheritsLateUpdate<T>) mask &= ~uint8_t(FrameCallback::LateUpdate);
+    return mask;
+}
 
 }  // namespace engine

@@ -9,11 +9,13 @@ namespace engine {
 
 void BehaviourRegistry::Add(Behaviour& b) {
     b.registryIndex_ = items_.size();
+    b.registrySerial_ = ++nextSerial_;
     items_.push_back(&b);
 }
 
 void BehaviourRegistry::Remove(Behaviour& b) {
     if (b.registryIndex_ >= items_.size() || items_[b.registryIndex_] != &b) return;
+    SetRunnable(b, false);
     items_[b.registryIndex_] = nullptr;
     b.registryIndex_ = SIZE_MAX;
     ++holes_;
@@ -34,6 +36,29 @@ void BehaviourRegistry::EndIteration() {
     holes_ = 0;
 }
 
+void BehaviourRegistry::Refresh(Behaviour& b) {
+    const bool registered = b.registryIndex_ < items_.size() && items_[b.registryIndex_] == &b;
+    SetRunnable(b, registered && b.started_ && b.enabled_ && b.gameObject().activeInHierarchy());
+}
+
+void BehaviourRegistry::SetRunnable(Behaviour& b, bool runnable) {
+    if (b.runnable_ == runnable) return;
+    b.runnable_ = runnable;
+    const uint8_t calls = b.frameCallbacks_;
+    const std::pair<FrameCallback, FrameCallbackList*> lists[] = {
+        {FrameCallback::FixedUpdate, &fixedUpdates_},
+        {FrameCallback::Update, &updates_},
+        {FrameCallback::LateUpdate, &lateUpdates_},
+    };
+    for (auto [call, list] : lists) {
+        if (!(calls & uint8_t(call))) continue;
+        if (runnable)
+            list->Insert(b, b.registrySerial_);
+        else
+            list->Erase(b.registrySerial_);
+    }
+}
+
 void BehaviourRegistry::QueueStart(Behaviour& b) {
     pendingStart_.emplace_back(b);
 }
@@ -52,6 +77,7 @@ void BehaviourRegistry::RunStarts() {
                 continue;
             }
             b->started_ = true;
+            Refresh(*b);
             ranAny = true;
             b->Start();
         }
@@ -59,25 +85,14 @@ void BehaviourRegistry::RunStarts() {
     }
 }
 
-template <class F>
-void BehaviourRegistry::ForEachRunnable(F&& fn) {
-    ++iterating_;
-    const size_t count = items_.size();
-    for (size_t i = 0; i < count; ++i) {
-        Behaviour* b = items_[i];
-        if (b && b->started_ && b->enabled_ && b->gameObject().activeInHierarchy()) fn(*b);
-    }
-    EndIteration();
-}
-
 void BehaviourRegistry::RunFixedUpdate() {
-    ForEachRunnable([](Behaviour& b) { b.FixedUpdate(); });
+    fixedUpdates_.Run([](Behaviour& b) { b.FixedUpdate(); });
 }
 void BehaviourRegistry::RunUpdate() {
-    ForEachRunnable([](Behaviour& b) { b.Update(); });
+    updates_.Run([](Behaviour& b) { b.Update(); });
 }
 void BehaviourRegistry::RunLateUpdate() {
-    ForEachRunnable([](Behaviour& b) { b.LateUpdate(); });
+    lateUpdates_.Run([](Behaviour& b) { b.LateUpdate(); });
 }
 
 }  // namespace engine

@@ -35,6 +35,8 @@ void GameObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(components_[i].get())) app_->behaviours().Refresh(*b);
     if (now)
         Activate();
     else

@@ -50,6 +50,8 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *component;
+        if constexpr (std::is_base_of_v<Behaviour, T>)
+            static_cast<Behaviour&>(ref).frameCallbacks_ = FrameCallbacksOf<T>();
         Attach(std::move(component));
         return ref;
     }

@@ -12,26 +12,28 @@ Scheduler::Scheduler(App& app) : app_(app) {}
 Scheduler::~Scheduler() {
     // Destroy every remaining frame; nothing is resumed any more.
     shuttingDown_ = true;
-    while (!jobs_.empty()) Kill(*jobs_.begin()->second);
+    while (jobs_.Count() > 0) jobs_.ForEach([&](Job& job) { Kill(job); });
 }
 
-Scheduler::Job* Scheduler::Find(JobId id) {
-    auto it = jobs_.find(id);
-    return it == jobs_.end() ? nullptr : it->second.get();
+Scheduler::Job* Scheduler::Find(JobId id) const {
+    return jobs_.Find(ToSlot(id));
+}
+
+std::unique_ptr<Scheduler::Job> Scheduler::Take(JobId id) {
+    return jobs_.Remove(ToSlot(id));
 }
 
 JobId Scheduler::Register(std::coroutine_handle<> handle, JobKind kind, std::shared_ptr<ObjectHandle> owner,
                           std::string key) {
     auto job = std::make_unique<Job>();
-    job->id = ++lastId_;
     job->kind = kind;
     job->handle = handle;
     job->hasOwner = owner != nullptr;
     job->owner = std::move(owner);
     job->key = std::move(key);
-    JobId id = job->id;
-    jobs_.emplace(id, std::move(job));
-    return id;
+    Job& added = *job;
+    added.id = ToJobId(jobs_.Add(std::move(job)));
+    return added.id;
 }
 
 JobId Scheduler::RegisterChild(std::coroutine_handle<> handle, JobId parent) {
@@ -76,20 +78,16 @@ bool Scheduler::Finishing(JobId id) {
 }
 
 void Scheduler::Finalize(JobId id, bool destroyFrame) {
-    auto it = jobs_.find(id);
-    if (it == jobs_.end()) return;
-    std::unique_ptr<Job> job = std::move(it->second);
-    jobs_.erase(it);
+    std::unique_ptr<Job> job = Take(id);
+    if (!job) return;
     if (destroyFrame) job->handle.destroy();
     if (job->task) job->task->Complete();
     if (job->parent) Resume(job->parent);
 }
 
 void Scheduler::Kill(Job& job) {
-    auto it = jobs_.find(job.id);
-    if (it == jobs_.end()) return;
-    std::unique_ptr<Job> owned = std::move(it->second);
-    jobs_.erase(it);
+    std::unique_ptr<Job> owned = Take(job.id);
+    if (!owned) return;
     // Destroying the frame destroys its locals, including awaiters of other jobs; those other jobs
     // find their parent gone and carry on alone.
     owned->handle.destroy();
@@ -116,30 +114,32 @@ void Scheduler::StopOwnedBy(const Object* owner, std::initializer_list<JobKind> 
     if (!owner) return;
     const auto& handle = owner->handle();
     std::vector<JobId> doomed;
-    for (auto& [id, job] : jobs_) {
-        if (!job->hasOwner || job->owner != handle) continue;
-        if (kinds.size() && std::find(kinds.begin(), kinds.end(), job->kind) == kinds.end()) continue;
-        doomed.push_back(id);
-    }
+    jobs_.ForEach([&](const Job& job) {
+        if (!job.hasOwner || job.owner != handle) return;
+        if (kinds.size() && std::find(kinds.begin(), kinds.end(), job.kind) == kinds.end()) return;
+        doomed.push_back(job.id);
+    });
     for (JobId id : doomed) Stop(id);
 }
 
 void Scheduler::StopOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key) {
     if (!owner) return;
     std::vector<JobId> doomed;
-    for (auto& [id, job] : jobs_)
-        if (job->hasOwner && job->owner == owner->handle() && job->kind == kind && job->key == key)
-            doomed.push_back(id);
+    jobs_.ForEach([&](const Job& job) {
+        if (job.hasOwner && job.owner == owner->handle() && job.kind == kind && job.key == key)
+            doomed.push_back(job.id);
+    });
     for (JobId id : doomed) Stop(id);
 }
 
 bool Scheduler::HasOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key) const {
     if (!owner) return false;
-    for (auto& [id, job] : jobs_)
-        if (job->hasOwner && job->owner == owner->handle() && job->kind == kind && job->key == key &&
-            !job->stopped)
-            return true;
-    return false;
+    bool found = false;
+    jobs_.ForEach([&](const Job& job) {
+        found = found || (job.hasOwner && job.owner == owner->handle() && job.kind == kind &&
+                          job.key == key && !job.stopped);
+    });
+    return found;
 }
 
 void Scheduler::WaitFrames(JobId id, WaitKind kind, double seconds, std::function<bool()> predicate) {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/Object.h"
+#include "engine/SlotTable.h"
 
 namespace engine {
 
@@ -47,7 +47,7 @@ public:
     void StopOwnedBy(const Object* owner, std::initializer_list<JobKind> kinds = {});
     void StopOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key);
     bool HasOwnedByWithKey(const Object* owner, JobKind kind, const std::string& key) const;
-    bool IsAlive(JobId id) const { return jobs_.count(id) != 0; }
+    bool IsAlive(JobId id) const { return Find(id) != nullptr; }
 
     // Called by awaitables from inside await_suspend.
     void WaitFrames(JobId id, WaitKind kind, double until = 0, std::function<bool()> predicate = {});
@@ -63,7 +63,7 @@ public:
     void RunFrameWaits();
     void RunEndOfFrameWaits();
 
-    size_t JobCount() const { return jobs_.size(); }
+    size_t JobCount() const { return jobs_.Count(); }
     App& app() const { return app_; }
 
 private:
@@ -91,15 +91,23 @@ private:
         uint32_t seq;
     };
 
-    Job* Find(JobId id);
+    // A job id is its slot's index plus one in the low 32 bits and the slot's generation above, so
+    // finding a job is an index and a compare, and an old id never finds the slot's next job.
+    static JobId ToJobId(SlotId<Job> slot) {
+        return (JobId(slot.generation) << 32) | (JobId(slot.index) + 1);
+    }
+    static SlotId<Job> ToSlot(JobId id) { return {uint32_t(id) - 1, uint32_t(id >> 32)}; }
+
+    Job* Find(JobId id) const;
+    // Takes the job out of its slot, which is free for reuse afterwards.
+    std::unique_ptr<Job> Take(JobId id);
     void Kill(Job& job);
     void Finalize(JobId id, bool destroyFrame);
     void RunList(std::vector<WaitEntry>& list, WaitKind kind);
 
     App& app_;
-    std::unordered_map<JobId, std::unique_ptr<Job>> jobs_;
+    SlotTable<Job> jobs_;
     std::vector<WaitEntry> frameWaits_, endOfFrameWaits_, fixedWaits_, scratch_;
-    JobId lastId_ = 0;
     bool shuttingDown_ = false;
 };
 

@@ -1,11 +1,11 @@
 #include "net/MemoryTransport.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 #include <utility>
 
 #include "engine/App.h"
+#include "engine/Assert.h"
 #include "engine/log/Log.h"
 
 namespace net {
@@ -21,7 +21,7 @@ MemoryNetwork::MemoryNetwork(uint64_t seed) : random_(seed) {}
 
 MemoryNetwork::~MemoryNetwork() {
     for ([[maybe_unused]] MemoryTransport* endpoint : endpoints_) {
-        assert(endpoint == nullptr && "MemoryNetwork destroyed before a MemoryTransport attached to it");
+        ENGINE_ASSERT(endpoint == nullptr, "MemoryNetwork destroyed before a MemoryTransport attached to it");
     }
 }
 
@@ -31,7 +31,7 @@ void MemoryNetwork::Advance(double seconds) {
 }
 
 void MemoryNetwork::SetTime(double seconds) {
-    assert(seconds >= now_ && "MemoryNetwork time cannot run backwards");
+    ENGINE_ASSERT(seconds >= now_, "MemoryNetwork time cannot run backwards");
     now_ = std::max(now_, seconds);
     DeliverDue();
 }

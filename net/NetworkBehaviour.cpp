@@ -1,9 +1,9 @@
 #include "net/NetworkBehaviour.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "engine/App.h"
+#include "engine/Assert.h"
 #include "engine/GameObject.h"
 #include "engine/log/Log.h"
 #include "net/NetworkManager.h"
@@ -84,7 +84,7 @@ NetworkVariableBase* NetworkBehaviour::FindVariable(uint32_t nameHash) const {
 }
 
 void NetworkBehaviour::RegisterVariable(NetworkVariableBase& variable) {
-    assert(!FindVariable(variable.nameHash()) && "two networked values of one component share a name");
+    ENGINE_ASSERT(!FindVariable(variable.nameHash()), "two networked values of one component share a name");
     variables_.push_back(&variable);
 }
 
@@ -95,7 +95,7 @@ void NetworkBehaviour::UnregisterVariable(NetworkVariableBase& variable) {
 const RpcDecl* NetworkBehaviour::FindRpcDecl(uint32_t nameHash) const {
     const RpcTable* table = GetRpcTable();
     const RpcDecl* decl = table ? table->FindByName(nameHash) : nullptr;
-    assert(decl && "remote call is missing from its class's NET_RPC_TABLE");
+    ENGINE_ASSERT(decl, "remote call is missing from its class's NET_RPC_TABLE");
     return decl;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/Assert.h"
 #include "engine/Event.h"
 #include "net/Codec.h"
 #include "net/NetworkVariable.h"
@@ -51,7 +51,7 @@ public:
         Changed({NetworkListEventType::Add, int(items_.size()) - 1, value, T{}});
     }
     void Insert(int index, const T& value) {
-        assert(index >= 0 && index <= Count() && "NetworkList::Insert: index out of range");
+        ENGINE_ASSERT(index >= 0 && index <= Count(), "NetworkList::Insert: index out of range");
         if (!CheckWrite("insert")) return;
         items_.insert(items_.begin() + index, value);
         Changed({NetworkListEventType::Insert, index, value, T{}});
@@ -67,7 +67,7 @@ public:
         return true;
     }
     void RemoveAt(int index) {
-        assert(index >= 0 && index < Count() && "NetworkList::RemoveAt: index out of range");
+        ENGINE_ASSERT(index >= 0 && index < Count(), "NetworkList::RemoveAt: index out of range");
         if (!CheckWrite("remove at")) return;
         T removed = std::move(items_[size_t(index)]);
         items_.erase(items_.begin() + index);
@@ -80,7 +80,7 @@ public:
     }
     // Writes an element; always notifies and replicates, even when it equals the old one.
     void Set(int index, const T& value) {
-        assert(index >= 0 && index < Count() && "NetworkList::Set: index out of range");
+        ENGINE_ASSERT(index >= 0 && index < Count(), "NetworkList::Set: index out of range");
         if (!CheckWrite("set")) return;
         T previous = std::exchange(items_[size_t(index)], value);
         Changed({NetworkListEventType::Value, index, value, std::move(previous)});

@@ -98,9 +98,9 @@ public:
 
     // ---- roles ----
     // Each returns false (and changes nothing) when a session already runs or the transport fails.
-    bool StartHost();
-    bool StartServer();
-    bool StartClient();
+    [[nodiscard]] bool StartHost();
+    [[nodiscard]] bool StartServer();
+    [[nodiscard]] bool StartClient();
     // Ends the session: unsent messages are discarded, the transport closes (peers notice promptly),
     // spawned objects are despawned, then OnClientStopped / OnServerStopped. Idempotent; a no-op when
     // nothing runs.

@@ -37,10 +37,10 @@ public:
     // Server: spawns the object owned by the server. destroyWithScene: the object goes when a
     // networked scene load replaces its scene (otherwise it is kept across the load). The spawn
     // callbacks (OnNetworkSpawn) run inside this call.
-    SpawnResult Spawn(bool destroyWithScene = false);
-    SpawnResult SpawnWithOwnership(ClientId owner, bool destroyWithScene = false);
+    [[nodiscard]] SpawnResult Spawn(bool destroyWithScene = false);
+    [[nodiscard]] SpawnResult SpawnWithOwnership(ClientId owner, bool destroyWithScene = false);
     // As SpawnWithOwnership, and registers the object as the client's player object.
-    SpawnResult SpawnAsPlayerObject(ClientId owner, bool destroyWithScene = false);
+    [[nodiscard]] SpawnResult SpawnAsPlayerObject(ClientId owner, bool destroyWithScene = false);
     // Server: despawns on every peer and, with `destroy`, destroys the object. Safe on an object that
     // is not spawned (or is already being destroyed).
     void Despawn(bool destroy = true);

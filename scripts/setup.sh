@@ -4,13 +4,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential clang cmake ninja-build pkg-config git
+  build-essential clang clang-format-14 cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev
   libbullet-dev
   libenet-dev
   libsqlite3-dev
   libsodium-dev
+  libutfcpp-dev
   libcurl4-openssl-dev
   libsdl2-dev libegl-dev libgl-dev
 )

@@ -44,14 +44,13 @@ Services::Services(engine::App& app, ServicesOptions options) {
                                                               options.relayHostAddress);
     cloudSave_ = std::make_unique<embedded::EmbeddedCloudSaveService>(app, backend_, session, clock);
 
-    if (options.simulatedGameServices)
-        games_ = std::make_unique<embedded::SimulatedGameServices>(app, backend_, clock,
-                                                                   *options.simulatedGameServices);
+    if (options.makeGameServices)
+        games_ = options.makeGameServices(app, backend_, clock);
     else
         games_ = std::make_unique<DesktopGameServices>();
     push_ = std::make_unique<DesktopPushMessaging>();
-    if (options.simulatedAdvertising)
-        ads_ = std::make_unique<SimulatedAdvertising>(app, *options.simulatedAdvertising);
+    if (options.makeAdvertising)
+        ads_ = options.makeAdvertising(app);
     else
         ads_ = std::make_unique<DesktopAdvertising>(app);
 }

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "services/Advertising.h"
@@ -13,8 +12,6 @@
 #include "services/PushMessaging.h"
 #include "services/RelayService.h"
 #include "services/ServicesCore.h"
-#include "services/embedded/SimulatedGameServices.h"
-#include "services/simulated/SimulatedAdvertising.h"
 
 namespace engine {
 class App;
@@ -37,10 +34,14 @@ struct ServicesOptions {
     std::shared_ptr<embedded::EmbeddedBackend> backend;
     // The address that relay allocations of this client name (its transport listens there).
     std::string relayHostAddress = "127.0.0.1";
-    // Test mode: a simulated advertising network instead of the unsupported desktop one.
-    std::optional<SimulatedAdvertisingOptions> simulatedAdvertising;
-    // Tests: a simulated game-services account instead of the unavailable desktop one.
-    std::optional<embedded::SimulatedGameServicesAccount> simulatedGameServices;
+    // Test mode: makes the advertising network (a simulated one) in place of the unsupported
+    // desktop one. Empty: the desktop one.
+    std::function<std::unique_ptr<Advertising>(engine::App&)> makeAdvertising;
+    // Tests: makes the game-services client (a simulated account) in place of the unavailable
+    // desktop one, given the back end and the services clock. Empty: the desktop one.
+    std::function<std::unique_ptr<GameServices>(engine::App&, std::shared_ptr<embedded::EmbeddedBackend>,
+                                                std::function<double()>)>
+        makeGameServices;
 };
 
 // Seconds since 1970 on the system clock.

@@ -1,5 +1,6 @@
 #include "content/Content.h"
-#include "content/app/UiBuild.h"
+#include "content/Scenes.h"
+#include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "engine/audio/AudioClip.h"
@@ -7,9 +8,6 @@
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderFeature.h"
-#include "game/accounts/AuthenticationManager.h"
-#include "game/accounts/DatabaseHandler.h"
-#include "game/accounts/ServicesHandler.h"
 #include "game/app/BuildConfiguration.h"
 #include "game/app/DiscordController.h"
 #include "game/app/GameConfiguration.h"
@@ -56,7 +54,7 @@ void AddAudioManager(engine::App& app, const std::string& musicClip) {
     manager.sounds.push_back(std::move(music));
 }
 
-void BuildSignIn(engine::App& app) {
+SignInScene BuildSignIn(engine::App& app) {
     engine::GameObject& canvas = ui::Canvas(app, "SignInCanvas");
     ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
     engine::Text& buildLabel =
@@ -65,12 +63,6 @@ void BuildSignIn(engine::App& app) {
     auto& config = app.CreateGameObject("GameConfiguration").AddComponent<GameConfiguration>();
     config.Apply(BuildConfiguration::Current());
     config.buildTypeText = engine::Ref<engine::Text>(buildLabel);
-
-    // Sign-in state and cloud records live with the services object from sign-in to sign-out.
-    engine::GameObject& services = app.CreateGameObject("ServicesHandler");
-    services.AddComponent<ServicesHandler>();
-    services.AddComponent<AuthenticationManager>();
-    services.AddComponent<DatabaseHandler>();
 
     View& loadingPanel = ui::Panel(app, canvas, "LoadingPanel", View::Animations::FADE_ONLY, false);
     engine::Text& loadingText = ui::Label(app, ui::Content(loadingPanel), "LoadingText", "");
@@ -83,6 +75,7 @@ void BuildSignIn(engine::App& app) {
 
     app.CreateGameObject("DiscordController").AddComponent<DiscordController>();
     AddAudioManager(app, kSignInMusic);
+    return SignInScene{canvas};
 }
 
 // The menu's camera and the avatar's look target, which follows the pointer. The camera stands at
@@ -104,7 +97,7 @@ void AddMenuCameraAndLookTarget(engine::App& app) {
     head.cam = engine::Ref<engine::Camera>(camera);
 }
 
-void BuildMenu(engine::App& app) {
+MenuScene BuildMenu(engine::App& app) {
     AddMenuCameraAndLookTarget(app);
     engine::GameObject& canvas = ui::Canvas(app, "MenuCanvas");
     ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
@@ -174,6 +167,7 @@ void BuildMenu(engine::App& app) {
     cancelButton.onClick.Add(&exit, [&exit] { exit.CancelExit(); });
 
     AddAudioManager(app, kMenuMusic);
+    return MenuScene{canvas, views, loading};
 }
 
 }  // namespace
@@ -184,8 +178,8 @@ void RegisterAppShellContent(engine::App& app) {
     clips.Add(kSignInMusic, 90);
     clips.Add(kMenuMusic, 120);
     for (const char* feature : kAmbientOcclusionFeatures) engine::RenderFeatures::Of(app).Get(feature);
-    app.sceneManager().RegisterScene(Utils::SIGNIN_SCENE, BuildSignIn);
-    app.sceneManager().RegisterScene(Utils::MENU_SCENE, BuildMenu);
+    app.sceneManager().RegisterScene<SignInScene>(Utils::SIGNIN_SCENE, BuildSignIn);
+    app.sceneManager().RegisterScene<MenuScene>(Utils::MENU_SCENE, BuildMenu);
 }
 
 }  // namespace content

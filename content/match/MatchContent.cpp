@@ -1,12 +1,13 @@
 #include "content/match/MatchContent.h"
 
 #include "content/Content.h"
+#include "content/match/MapKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/Transform.h"
-#include "engine/physics/BoxCollider.h"
 #include "game/accounts/LobbyHandler.h"
+#include "game/app/Utils.h"
 #include "game/match/ConnectionApprovalHandler.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/Game.h"
@@ -14,8 +15,6 @@
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
 #include "game/match/SpawnRange.h"
-#include "game/match/TimerHandler.h"
-#include "game/matchmaking/InternetConnectionChecker.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -43,57 +42,27 @@ void BuildSessionObjects(engine::App& app) {
     MatchAssets& assets = MatchAssetsOf(app);
     game.gamesData = assets.games;
     game.mapsData = assets.maps;
+    // Every game mode's round handler is a networked template the host spawns on the map.
+    for (const auto& mode : assets.games)
+        if (!mode->gameHandlerScriptObject.empty()) manager.AddNetworkPrefab(mode->gameHandlerScriptObject);
     match.AddComponent<PlayerDataHandler>();
 
     // Kept for the whole run; the copies of later visits give way to the first.
-    app.CreateGameObject("LobbyHandler").AddComponent<LobbyHandler>();
     app.CreateGameObject("RewardsManager").AddComponent<RewardsManager>();
-    app.CreateGameObject("InternetConnectionChecker").AddComponent<InternetConnectionChecker>();
 }
 
-engine::GameObject& Ground(engine::App& app, const engine::Vector3& size) {
-    engine::GameObject& ground = app.CreateGameObject("Ground");
-    ground.transform().SetPosition(engine::Vector3(0, -size.y * 0.5f, 0));
-    ground.AddComponent<engine::BoxCollider>().SetSize(size);
-    return ground;
+MatchScene BuildLobby(engine::App& app) {
+    map::Ground(app, engine::Vector3(30, 1, 30));
+    SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-6, 5, -6), engine::Vector3(5, 5, 5));
+    return MatchScene{spawnRange, map::Countdown(app)};
 }
 
-SpawnRange& SpawnBox(engine::App& app, const engine::Vector3& lower, const engine::Vector3& upper) {
-    engine::GameObject& box = app.CreateGameObject("Spawn Range");
-    engine::GameObject& p1 = app.CreateGameObject("Point 1", &box.transform());
-    engine::GameObject& p2 = app.CreateGameObject("Point 2", &box.transform());
-    p1.transform().SetPosition(lower);
-    p2.transform().SetPosition(upper);
-    auto& range = box.AddComponent<SpawnRange>();
-    range.point1 = engine::Ref<engine::GameObject>(p1);
-    range.point2 = engine::Ref<engine::GameObject>(p2);
-    return range;
-}
-
-// Each scene that runs a countdown carries its own, so the handlers its components add go with it.
-void Countdown(engine::App& app) {
-    engine::GameObject& timer = app.CreateGameObject("Timer Handler");
-    timer.AddComponent<net::NetworkObject>();
-    timer.AddComponent<TimerHandler>();
-}
-
-void BuildLobby(engine::App& app) {
-    Ground(app, engine::Vector3(30, 1, 30));
-    SpawnBox(app, engine::Vector3(-6, 5, -6), engine::Vector3(5, 5, 5));
-    Countdown(app);
-}
-
-void BuildMap(engine::App& app) {
-    Ground(app, engine::Vector3(40, 1, 40));
-    SpawnBox(app, engine::Vector3(-8, 6, -8), engine::Vector3(7, 6, 7));
+MatchScene BuildMap(engine::App& app) {
+    map::Ground(app, engine::Vector3(40, 1, 40));
+    SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-8, 6, -8), engine::Vector3(7, 6, 7));
     // A pit in the middle of the field nobody may start in.
-    engine::GameObject& keepClear = app.CreateGameObject("Non Spawn Area");
-    keepClear.SetTag("Non Spawn Area");
-    keepClear.transform().SetPosition(engine::Vector3(0, 0.5f, 0));
-    auto& volume = keepClear.AddComponent<engine::BoxCollider>();
-    volume.SetSize(engine::Vector3(4, 1, 4));
-    volume.SetIsTrigger(true);
-    Countdown(app);
+    map::KeepClearArea(app, engine::Vector3(0, 0.5f, 0), engine::Vector3(4, 1, 4));
+    return MatchScene{spawnRange, map::Countdown(app)};
 }
 
 }  // namespace
@@ -116,11 +85,12 @@ MatchAssets& MatchAssetsOf(engine::App& app) {
 
 void RegisterMatchContent(engine::App& app) {
     engine::SceneManager& scenes = app.sceneManager();
-    scenes.ExtendScene("Menu", BuildSessionObjects);
-    scenes.RegisterScene(kLobbyScene, BuildLobby);
-    scenes.RegisterScene("Game Selection", [](engine::App&) {});
-    scenes.RegisterScene("Winning Scene", [](engine::App&) {});
-    scenes.RegisterScene(kMapScene, BuildMap);
+    // Untyped: the session objects need nothing of the menu, and tests build them in a bare "Menu".
+    scenes.ExtendScene(Utils::MENU_SCENE, BuildSessionObjects);
+    scenes.RegisterScene<MatchScene>(LobbyHandler::DEFAULT_LOBBY_SCENE, BuildLobby);
+    scenes.RegisterScene(Utils::GAME_SELECTION_SCENE, [](engine::App&) {});
+    scenes.RegisterScene(Utils::WINNING_SCENE, [](engine::App&) {});
+    scenes.RegisterScene<MatchScene>(kMapScene, BuildMap);
 }
 
 }  // namespace content

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/player/PlayerContent.h"
+#include "game/accounts/LobbyHandler.h"
 
 namespace engine {
 class App;
@@ -17,8 +18,9 @@ struct Map;
 
 namespace content {
 
-// Names the match content is built with (the player template's is content/player's).
-inline constexpr const char* kLobbyScene = "Classic Lobby";
+// Names the match content is built with (the other scene names are Utils', the player template's
+// content/player's).
+inline constexpr const char* kLobbyScene = LobbyHandler::DEFAULT_LOBBY_SCENE;
 inline constexpr const char* kMapScene = "Meadow";
 
 // How each visit of "Menu" makes the session's transport. Empty: UDP (ENet) on the default port.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "content/app/UiBuild.h"
+#include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Joystick.h"

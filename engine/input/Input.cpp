@@ -1,7 +1,6 @@
 #include "engine/input/Input.h"
 
-#include <cassert>
-
+#include "engine/Assert.h"
 #include "engine/math/Mathf.h"
 
 namespace engine {
@@ -47,7 +46,7 @@ void Input::BeginFrame(float dt) {
 }
 
 const Touch& Input::GetTouch(int index) const {
-    assert(index >= 0 && index < touchCount() && "Input::GetTouch index out of range");
+    ENGINE_ASSERT(index >= 0 && index < touchCount(), "Input::GetTouch index out of range");
     return touches_[static_cast<size_t>(index)];
 }
 

@@ -1,9 +1,10 @@
 #include "engine/log/Log.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <utility>
+
+#include "engine/Assert.h"
 
 namespace engine {
 
@@ -31,7 +32,7 @@ void Log::Write(LogLevel level, std::string_view text) {
 }
 
 Log::SinkId Log::AddSink(Sink sink) {
-    assert(sink && "Log::AddSink needs a callable sink");
+    ENGINE_ASSERT(sink, "Log::AddSink needs a callable sink");
     std::lock_guard lock(mutex_);
     SinkId id = nextId_++;
     sinks_.push_back({id, std::move(sink)});
@@ -50,7 +51,7 @@ void Log::MuteDefaultSink() {
 
 void Log::UnmuteDefaultSink() {
     std::lock_guard lock(mutex_);
-    assert(muteCount_ > 0 && "UnmuteDefaultSink without a matching MuteDefaultSink");
+    ENGINE_ASSERT(muteCount_ > 0, "UnmuteDefaultSink without a matching MuteDefaultSink");
     if (muteCount_ > 0) --muteCount_;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 
+#include "engine/Assert.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector4.h"
 
@@ -33,11 +33,11 @@ struct Color {
     static constexpr Color clear() { return {0, 0, 0, 0}; }
 
     constexpr float& operator[](int i) {
-        assert(i >= 0 && i < 4 && "Color index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 4, "Color index out of range");
         return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a));
     }
     constexpr float operator[](int i) const {
-        assert(i >= 0 && i < 4 && "Color index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 4, "Color index out of range");
         return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a));
     }
 

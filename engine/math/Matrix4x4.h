@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cassert>
-
+#include "engine/Assert.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
@@ -23,11 +22,11 @@ struct Matrix4x4 {
     }
 
     constexpr float& operator()(int row, int column) {
-        assert(row >= 0 && row < 4 && column >= 0 && column < 4 && "Matrix4x4 index out of range");
+        ENGINE_ASSERT(row >= 0 && row < 4 && column >= 0 && column < 4, "Matrix4x4 index out of range");
         return m[column * 4 + row];
     }
     constexpr float operator()(int row, int column) const {
-        assert(row >= 0 && row < 4 && column >= 0 && column < 4 && "Matrix4x4 index out of range");
+        ENGINE_ASSERT(row >= 0 && row < 4 && column >= 0 && column < 4, "Matrix4x4 index out of range");
         return m[column * 4 + row];
     }
     constexpr Vector4 GetColumn(int i) const {

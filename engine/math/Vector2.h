@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cassert>
 #include <cmath>
 
+#include "engine/Assert.h"
 #include "engine/math/Mathf.h"
 
 namespace engine {
@@ -27,11 +27,11 @@ struct Vector2 {
     static constexpr Vector2 right() { return {1, 0}; }
 
     constexpr float& operator[](int i) {
-        assert(i >= 0 && i < 2 && "Vector2 index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 2, "Vector2 index out of range");
         return i == 0 ? x : y;
     }
     constexpr float operator[](int i) const {
-        assert(i >= 0 && i < 2 && "Vector2 index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 2, "Vector2 index out of range");
         return i == 0 ? x : y;
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cassert>
 #include <cmath>
 
+#include "engine/Assert.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector2.h"
 
@@ -35,11 +35,11 @@ struct Vector3 {
     static constexpr Vector3 back() { return {0, 0, -1}; }
 
     constexpr float& operator[](int i) {
-        assert(i >= 0 && i < 3 && "Vector3 index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 3, "Vector3 index out of range");
         return i == 0 ? x : (i == 1 ? y : z);
     }
     constexpr float operator[](int i) const {
-        assert(i >= 0 && i < 3 && "Vector3 index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 3, "Vector3 index out of range");
         return i == 0 ? x : (i == 1 ? y : z);
     }
 

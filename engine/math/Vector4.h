@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cassert>
 #include <cmath>
 
+#include "engine/Assert.h"
 #include "engine/math/Mathf.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -33,11 +33,11 @@ struct Vector4 {
     static constexpr Vector4 one() { return {1, 1, 1, 1}; }
 
     constexpr float& operator[](int i) {
-        assert(i >= 0 && i < 4 && "Vector4 index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 4, "Vector4 index out of range");
         return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w));
     }
     constexpr float operator[](int i) const {
-        assert(i >= 0 && i < 4 && "Vector4 index out of range");
+        ENGINE_ASSERT(i >= 0 && i < 4, "Vector4 index out of range");
         return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w));
     }
 

@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/BulletUtil.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -22,13 +23,6 @@ constexpr float kBackoff = 0.001f;
 constexpr float kPenetrationTolerance = 0.001f;
 constexpr int kMaxSlides = 4;
 constexpr int kMaxDepenetrationPasses = 4;
-
-Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
-    const PhysicsObjectTag* tag = TagOf(object);
-    if (!tag) return nullptr;
-    if (tag->collider) return tag->collider;
-    return tag->body ? tag->body->ColliderAt(childIndex) : nullptr;
-}
 
 // What the capsule collides with: solids on layers its own layer touches, never itself.
 bool Blocks(const btBroadphaseProxy* proxy, const btCollisionObject* self, uint32_t mask) {
@@ -104,43 +98,49 @@ struct CharacterController::SweepHit {
     Collider* collider = nullptr;
 };
 
-CharacterController::CharacterController() {
-    isController_ = true;
-    RebuildSweepShape();
-}
+CharacterController::CharacterController() : Collider(true) {}
 
 CharacterController::~CharacterController() {
     ReleasePhysics();
 }
 
+const btCollisionObject* CharacterController::OwnObject() const {
+    const ColliderRecord* record = FindRecord();
+    return record ? record->object.get() : nullptr;
+}
+
 void CharacterController::SetHeight(float height) {
     height_ = height;
-    RebuildSweepShape();
+    DropSweepShape();
     MarkShapeChanged();
 }
 
 void CharacterController::SetRadius(float radius) {
     radius_ = radius;
-    RebuildSweepShape();
+    DropSweepShape();
     MarkShapeChanged();
 }
 
 void CharacterController::SetCenter(const Vector3& center) {
     center_ = center;
-    if (object_ && world_) world_->PlaceStandalone(*this);
+    if (ColliderRecord* record = FindRecord(); record && record->object) world_->PlaceStandalone(*record);
 }
 
 void CharacterController::SetSkinWidth(float metres) {
     skinWidth_ = std::max(metres, 0.0f);
-    RebuildSweepShape();
+    DropSweepShape();
 }
 
-void CharacterController::RebuildSweepShape() {
+void CharacterController::DropSweepShape() {
+    if (ColliderRecord* record = FindRecord()) record->sweepShape.reset();
+}
+
+void CharacterController::BuildSweepShape(ColliderRecord& record) const {
     const float radius = std::max(radius_, 1e-3f);
     const float between = std::max(height_ - 2 * radius, 0.0f);
-    sweepShape_ = std::make_unique<btCapsuleShape>(radius + skinWidth_, between);
-    if (!sweepObject_) sweepObject_ = std::make_unique<btCollisionObject>();
-    sweepObject_->setCollisionShape(sweepShape_.get());
+    record.sweepShape = std::make_unique<btCapsuleShape>(radius + skinWidth_, between);
+    if (!record.sweepObject) record.sweepObject = std::make_unique<btCollisionObject>();
+    record.sweepObject->setCollisionShape(record.sweepShape.get());
 }
 
 std::unique_ptr<btCollisionShape> CharacterController::BuildShape(const Vector3&, bool) {
@@ -164,10 +164,10 @@ bool CharacterController::IsWalkable(const Vector3& normal) const {
 
 bool CharacterController::Sweep(const Vector3& from, const Vector3& to, SweepHit& hit) const {
     const uint32_t mask = world_->CollisionMask(gameObject().layer());
-    SweepCallback callback(object_.get(), mask, ToBt(to - from).normalized());
+    SweepCallback callback(OwnObject(), mask, ToBt(to - from).normalized());
     const btTransform start(btQuaternion::getIdentity(), ToBt(from));
     const btTransform end(btQuaternion::getIdentity(), ToBt(to));
-    world_->world_->convexSweepTest(sweepShape_.get(), start, end, callback);
+    world_->BulletWorld().convexSweepTest(FindRecord()->sweepShape.get(), start, end, callback);
     if (!callback.object) return false;
     hit.fraction = callback.m_closestHitFraction;
     hit.normal = FromBt(callback.normal).normalized();
@@ -182,17 +182,18 @@ Vector3 CharacterController::SurfaceNormal(const SweepHit& hit) const {
     // tells whether it is a step onto flat ground or a steep slope.
     const btVector3 from = ToBt(hit.point + hit.normal * 0.05f);
     const btVector3 to = from - btVector3(0, stepOffset_ + 0.2f, 0);
-    GroundRayCallback callback(from, to, object_.get(), world_->CollisionMask(gameObject().layer()));
-    world_->world_->rayTest(from, to, callback);
+    GroundRayCallback callback(from, to, OwnObject(), world_->CollisionMask(gameObject().layer()));
+    world_->BulletWorld().rayTest(from, to, callback);
     return callback.hasHit() ? FromBt(callback.m_hitNormalWorld).normalized() : hit.normal;
 }
 
 Vector3 CharacterController::Depenetrate(Vector3 centre) const {
     const uint32_t mask = world_->CollisionMask(gameObject().layer());
+    btCollisionObject& probe = *FindRecord()->sweepObject;
     for (int pass = 0; pass < kMaxDepenetrationPasses; ++pass) {
-        sweepObject_->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-        PenetrationCallback callback(object_.get(), sweepObject_.get(), mask);
-        world_->world_->contactTest(sweepObject_.get(), callback);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+        PenetrationCallback callback(OwnObject(), &probe, mask);
+        world_->BulletWorld().contactTest(&probe, callback);
         if (callback.deepest >= -kPenetrationTolerance) break;
         centre += FromBt(callback.push).normalized() * (kBackoff - callback.deepest);
     }
@@ -261,7 +262,11 @@ Vector3 CharacterController::SlideMove(Vector3 centre, Vector3 motion, Pass pass
 CollisionFlags CharacterController::Move(const Vector3& motion) {
     if (!world_ || !isActiveAndEnabled()) return CollisionFlags::None;
     world_->Flush();
-    if (mode_ != Mode::Controller || !object_) return CollisionFlags::None;
+    ColliderRecord* record = FindRecord();
+    if (!record || record->mode != ColliderRecord::Mode::Controller || !record->object)
+        return CollisionFlags::None;
+    btCollisionObject& object = *record->object;
+    if (!record->sweepShape) BuildSweepShape(*record);
     Transform& t = transform();
     const Vector3 startFoot = t.position();
     moveMotion_ = motion;
@@ -316,9 +321,9 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
 
     const Vector3 endFoot = end - center_;
     if (endFoot != startFoot) t.SetPosition(endFoot);
-    object_->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(end)));
-    world_->world_->updateSingleAabb(object_.get());
-    syncedVersion_ = t.version();
+    object.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(end)));
+    world_->BulletWorld().updateSingleAabb(&object);
+    record->syncedVersion = t.version();
     const float dt = app().time().deltaTime;
     velocity_ = dt > 0 ? (endFoot - startFoot) / dt : Vector3::zero();
     collisionFlags_ = flags;

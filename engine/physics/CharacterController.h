@@ -5,7 +5,6 @@
 
 #include "engine/physics/Collider.h"
 
-class btCapsuleShape;
 class btCollisionObject;
 
 namespace engine {
@@ -57,11 +56,11 @@ protected:
     Vector3 ShapeScale() const override { return {1, 1, 1}; }
 
 private:
-    friend class PhysicsWorld;
-
     struct SweepHit;
     enum class Pass { Up, Side, Down };
 
+    // The capsule's own collision object in the world, which its sweeps ignore; null when off.
+    const btCollisionObject* OwnObject() const;
     bool Sweep(const Vector3& from, const Vector3& to, SweepHit& hit) const;
     // Moves the capsule centre by `motion`; Side and Down passes slide along what they hit.
     Vector3 SlideMove(Vector3 centre, Vector3 motion, Pass pass, float footLimit, CollisionFlags& flags,
@@ -70,7 +69,9 @@ private:
     bool IsWalkable(const Vector3& normal) const;
     Vector3 SurfaceNormal(const SweepHit& hit) const;
     void RecordHit(const SweepHit& hit);
-    void RebuildSweepShape();
+    // Drops the sweep capsule after a change of size; BuildSweepShape makes it again when needed.
+    void DropSweepShape();
+    void BuildSweepShape(ColliderRecord& record) const;
     void DeliverHits();
 
     float height_ = 2.0f;
@@ -84,9 +85,6 @@ private:
     Vector3 velocity_;
     Vector3 moveMotion_;  // the motion of the Move in progress, for hit reports
     std::vector<ControllerColliderHit> hits_;
-    // The capsule grown by the skin width, swept through the world during Move.
-    std::unique_ptr<btCapsuleShape> sweepShape_;
-    std::unique_ptr<btCollisionObject> sweepObject_;
 };
 
 }  // namespace engine

@@ -1,7 +1,6 @@
 #include "engine/physics/CharacterJoint.h"
 
-#include <btBulletDynamicsCommon.h>
-
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -10,23 +9,33 @@ namespace engine {
 CharacterJoint::CharacterJoint() = default;
 
 CharacterJoint::~CharacterJoint() {
-    if (world_) world_->Detach(*this);
+    if (world_) world_->Unregister(id_);
 }
 
 void CharacterJoint::OnEnable() {
     if (!world_) world_ = &PhysicsWorld::Of(app());
-    wanted_ = true;
+    JointRecord* record = world_->Find(id_);
+    if (!record) {
+        id_ = world_->Register(*this);
+        record = world_->Find(id_);
+    }
+    record->wanted = true;
     Changed();
 }
 
 void CharacterJoint::OnDisable() {
-    wanted_ = false;
-    if (world_) world_->Queue(*this);
+    if (JointRecord* record = world_ ? world_->Find(id_) : nullptr) {
+        record->wanted = false;
+        world_->JointsChanged();
+    }
 }
 
 void CharacterJoint::Changed() {
-    queued_ = true;
-    if (world_) world_->Queue(*this);
+    // An unregistered joint is built from its settings when it is first enabled.
+    if (JointRecord* record = world_ ? world_->Find(id_) : nullptr) {
+        record->changed = true;
+        world_->JointsChanged();
+    }
 }
 
 void CharacterJoint::SetConnectedBody(Rigidbody* body) {

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "engine/Behaviour.h"
 #include "engine/Ref.h"
 #include "engine/math/Vector3.h"
-
-class btTypedConstraint;
+#include "engine/physics/PhysicsIds.h"
 
 namespace engine {
 
@@ -46,16 +42,17 @@ public:
     void OnEnable() final;
     void OnDisable() final;
 
-private:
-    friend class PhysicsWorld;
+    // Whether a connected body was given: once it is gone, the joint holds nothing.
+    bool hasConnectedBody() const { return hasConnectedBody_; }
 
+private:
     void Changed();
 
-    // The App's physics system, set when first enabled. Systems outlive every scene object.
+    // The App's physics system, set on first use. Systems outlive every scene object.
     PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btTypedConstraint> constraint_;
+    JointId id_;
     Ref<Rigidbody> connectedBody_;
-    bool hasConnectedBody_ = false;  // a body was given: once it is gone the joint holds nothing
+    bool hasConnectedBody_ = false;
     Vector3 anchor_;
     Vector3 axis_{1, 0, 0};
     Vector3 swingAxis_{0, 1, 0};
@@ -64,15 +61,6 @@ private:
     float swing1Limit_ = 40;
     float swing2Limit_ = 40;
     bool enableCollision_ = false;
-
-    bool wanted_ = false;
-    bool queued_ = false;
-    // The bodies and their build serials the constraint was made for.
-    const Rigidbody* builtBody_ = nullptr;
-    const Rigidbody* builtConnected_ = nullptr;
-    uint32_t builtSerial_ = 0;
-    uint32_t builtConnectedSerial_ = 0;
-    size_t index_ = SIZE_MAX;
 };
 
 }  // namespace engine

@@ -7,25 +7,35 @@
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/physics/BulletUtil.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
 
-Collider::Collider() = default;
+Collider::Collider(bool controller) : isController_(controller) {}
 
 Collider::~Collider() {
     ReleasePhysics();
 }
 
+ColliderRecord& Collider::Record() {
+    if (!world_) world_ = &PhysicsWorld::Of(app());
+    if (ColliderRecord* record = world_->Find(id_)) return *record;
+    id_ = world_->Register(*this, isController_);
+    return *world_->Find(id_);
+}
+
+ColliderRecord* Collider::FindRecord() const {
+    return world_ ? world_->Find(id_) : nullptr;
+}
+
 void Collider::ReleasePhysics() {
-    if (world_) world_->Detach(*this);
-    shape_.reset();
+    if (world_) world_->Unregister(id_);
 }
 
 void Collider::DropShape() {
-    if (world_) world_->DropShape(*this);
-    shape_.reset();
+    if (ColliderRecord* record = FindRecord()) world_->DropShape(*record);
     MarkShapeChanged();
 }
 
@@ -36,19 +46,24 @@ void Collider::SetIsTrigger(bool value) {
 }
 
 void Collider::MarkShapeChanged() {
-    rebuild_ = true;
-    if (world_) world_->Queue(*this);
+    // An unregistered collider builds its shape when it first joins the world.
+    if (ColliderRecord* record = FindRecord()) {
+        record->rebuild = true;
+        world_->Queue(*record);
+    }
 }
 
 void Collider::OnEnable() {
-    if (!world_) world_ = &PhysicsWorld::Of(app());
-    wanted_ = true;
-    world_->Queue(*this);
+    ColliderRecord& record = Record();
+    record.wanted = true;
+    world_->Queue(record);
 }
 
 void Collider::OnDisable() {
-    wanted_ = false;
-    if (world_) world_->Queue(*this);
+    if (ColliderRecord* record = FindRecord()) {
+        record->wanted = false;
+        world_->Queue(*record);
+    }
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -73,7 +88,8 @@ void Collider::ShapePose(Vector3& position, Quaternion& rotation) const {
 Bounds Collider::bounds() const {
     // The built shape when there is one; otherwise a shape built for the question.
     std::unique_ptr<btCollisionShape> temporary;
-    const btCollisionShape* shape = shape_.get();
+    const ColliderRecord* record = FindRecord();
+    const btCollisionShape* shape = record ? record->shape.get() : nullptr;
     if (!shape) {
         temporary = const_cast<Collider*>(this)->BuildShape(ShapeScale(), false);
         shape = temporary.get();

@@ -6,10 +6,9 @@
 #include "engine/Behaviour.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Bounds.h"
-#include "engine/physics/PhysicsObjectTag.h"
+#include "engine/physics/PhysicsIds.h"
 #include "engine/physics/PhysicsTypes.h"
 
-class btCollisionObject;
 class btCollisionShape;
 
 namespace engine {
@@ -48,16 +47,10 @@ public:
     void OnEnable() final;
     void OnDisable() final;
 
-protected:
-    Collider();
-    // Derived setters call this when the shape's dimensions change.
-    void MarkShapeChanged();
-    // Leaves the world and frees the shape now. Derived classes whose shapes refer to their own data
-    // call it first in their destructor.
-    void ReleasePhysics();
-    // Frees the shape now (it is rebuilt at the next flush), for data the shape refers to changing.
-    void DropShape();
+    // The handle of this collider's record in the App's physics world (empty until first used).
+    ColliderId physicsId() const { return id_; }
 
+    // ---- the shape, as the physics world builds it ----
     // Builds the collision shape at the given absolute world scale; `forDynamicBody` asks for a
     // convex shape (mesh colliders of non-kinematic bodies use their convex hull).
     virtual std::unique_ptr<btCollisionShape> BuildShape(const Vector3& scale, bool forDynamicBody) = 0;
@@ -71,35 +64,28 @@ protected:
     // Whether BuildShape differs for dynamic bodies.
     virtual bool HasConvexVariant() const { return false; }
 
-private:
-    friend class PhysicsWorld;
-    friend class PhysicsQueries;
-    friend class ContactTracker;
-    friend class Rigidbody;
-    friend class CharacterController;
+protected:
+    // `controller`: the collider is a character controller, which the world keeps apart.
+    explicit Collider(bool controller = false);
+    // Derived setters call this when the shape's dimensions change.
+    void MarkShapeChanged();
+    // Leaves the world and frees the shape now. Derived classes whose shapes refer to their own data
+    // call it first in their destructor.
+    void ReleasePhysics();
+    // Frees the shape now (it is rebuilt at the next flush), for data the shape refers to changing.
+    void DropShape();
+    // The world's record of this collider, registering it on first use.
+    ColliderRecord& Record();
+    // The record when the collider is registered, else null.
+    ColliderRecord* FindRecord() const;
 
-    enum class Mode : uint8_t { None, Standalone, Attached, Controller };
-
-    // The App's physics system, set when first enabled. Systems outlive every scene object.
+    // The App's physics system, set on first use. Systems outlive every scene object.
     PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btCollisionShape> shape_;
-    // Own collision object (standalone colliders, triggers, controllers).
-    std::unique_ptr<btCollisionObject> object_;
-    PhysicsObjectTag tag_;
-    // Attached solids: the body whose shape holds shape_; triggers moving with a body: that body.
-    Rigidbody* body_ = nullptr;
-    Mode mode_ = Mode::None;
+
+private:
+    ColliderId id_;
+    const bool isController_;
     bool isTrigger_ = false;
-    bool isController_ = false;
-    bool wanted_ = false;  // enabled and active: should be in the world
-    bool queued_ = false;  // waiting in the world's list of changes
-    bool rebuild_ = true;  // shape or trigger switch changed since the last build
-    bool builtForDynamic_ = false;
-    uint32_t contactId_ = 0;  // new for every registration, so old contacts never match a new one
-    uint64_t syncedVersion_ = 0;
-    int syncedLayer_ = 0;
-    Vector3 builtScale_;
-    size_t standaloneIndex_ = SIZE_MAX;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/physics/BulletUtil.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -24,24 +25,19 @@ bool Touches(const btManifoldPoint& point, bool trigger) {
     return point.getDistance() <= kTouchDistance || point.getAppliedImpulse() > 0;
 }
 
-Collider* ColliderOf(const PhysicsObjectTag& tag, int childIndex) {
-    if (tag.collider) return tag.collider;
-    return tag.body ? tag.body->ColliderAt(childIndex) : nullptr;
-}
-
 }  // namespace
 
-Vector3 ContactTracker::VelocityOf(const Collider& collider) {
-    if (collider.isController_) return static_cast<const CharacterController&>(collider).velocity();
-    if (collider.mode_ == Collider::Mode::Attached && collider.body_)
-        return collider.body_->stepStartVelocity_;
+Vector3 ContactTracker::VelocityOf(const ColliderRecord& collider) {
+    if (collider.controller) return static_cast<const CharacterController&>(collider.collider).velocity();
+    if (collider.mode == ColliderRecord::Mode::Attached && collider.body)
+        return collider.body->stepStartVelocity;
     return {};
 }
 
-void ContactTracker::FillSides(Collision& seen, const Collider& other) {
-    seen.collider = Ref<Collider>(const_cast<Collider*>(&other));
-    seen.gameObject = Ref<GameObject>(&other.gameObject());
-    seen.rigidbody = Ref<Rigidbody>(other.body_);
+void ContactTracker::FillSides(Collision& seen, const ColliderRecord& other) {
+    seen.collider = Ref<Collider>(&other.collider);
+    seen.gameObject = Ref<GameObject>(&other.collider.gameObject());
+    seen.rigidbody = Ref<Rigidbody>(other.body ? &other.body->body : nullptr);
 }
 
 uint32_t ContactTracker::AcquireCollision() {
@@ -70,17 +66,17 @@ void ContactTracker::Collect(btCollisionDispatcher& dispatcher) {
             if (Touches(manifold->getContactPoint(i), trigger)) first = i;
         if (first < 0) continue;
         const btManifoldPoint& point = manifold->getContactPoint(first);
-        Collider* c0 = ColliderOf(*tag0, point.m_index0);
-        Collider* c1 = ColliderOf(*tag1, point.m_index1);
+        ColliderRecord* c0 = ColliderRecordOf(*tag0, point.m_index0);
+        ColliderRecord* c1 = ColliderRecordOf(*tag1, point.m_index1);
         if (!c0 || !c1 || c0 == c1) continue;
 
         Pair pair;
-        const bool swapped = c0->contactId_ > c1->contactId_;
-        Collider* a = swapped ? c1 : c0;
-        Collider* b = swapped ? c0 : c1;
-        pair.key = (uint64_t(a->contactId_) << 32) | b->contactId_;
-        pair.a = Ref<Collider>(a);
-        pair.b = Ref<Collider>(b);
+        const bool swapped = c0->contactId > c1->contactId;
+        ColliderRecord* a = swapped ? c1 : c0;
+        ColliderRecord* b = swapped ? c0 : c1;
+        pair.key = (uint64_t(a->contactId) << 32) | b->contactId;
+        pair.a = Ref<Collider>(&a->collider);
+        pair.b = Ref<Collider>(&b->collider);
         pair.trigger = trigger;
         if (!trigger) {
             // Bullet's normal points from body 1 towards body 0.
@@ -166,21 +162,24 @@ void ContactTracker::Send(Phase phase, const Pair& pair) {
 void ContactTracker::SendExit(const Pair& pair) {
     Collider* a = pair.a.Get();
     Collider* b = pair.b.Get();
+    ColliderRecord* ra = a ? world_.Find(a->physicsId()) : nullptr;
+    ColliderRecord* rb = b ? world_.Find(b->physicsId()) : nullptr;
     // A collider switched off (or re-registered) since ends its contacts silently.
-    if (!a || !b || a->mode_ == Collider::Mode::None || b->mode_ == Collider::Mode::None) return;
-    if ((uint64_t(a->contactId_) << 32 | b->contactId_) != pair.key) return;
+    if (!ra || !rb || ra->mode == ColliderRecord::Mode::None || rb->mode == ColliderRecord::Mode::None)
+        return;
+    if ((uint64_t(ra->contactId) << 32 | rb->contactId) != pair.key) return;
     if (pair.trigger) {
         SendTrigger(Phase::Exit, *a, *b);
         SendTrigger(Phase::Exit, *b, *a);
         return;
     }
-    const Vector3 va = VelocityOf(*a), vb = VelocityOf(*b);
+    const Vector3 va = VelocityOf(*ra), vb = VelocityOf(*rb);
     exitCollision_.contacts.clear();
     exitCollision_.impulse = {};
-    FillSides(exitCollision_, *b);
+    FillSides(exitCollision_, *rb);
     exitCollision_.relativeVelocity = vb - va;
     SendCollision(Phase::Exit, *a, exitCollision_);
-    FillSides(exitCollision_, *a);
+    FillSides(exitCollision_, *ra);
     exitCollision_.relativeVelocity = va - vb;
     SendCollision(Phase::Exit, *b, exitCollision_);
 }
@@ -197,7 +196,8 @@ void ContactTracker::ForEachReceiver(Collider& self, F&& call) {
     };
     GameObject& own = self.gameObject();
     visit(own);
-    Rigidbody* body = self.body_;
+    const ColliderRecord* record = world_.Find(self.physicsId());
+    Rigidbody* body = record && record->body ? &record->body->body : nullptr;
     if (body && &body->gameObject() != &own) visit(body->gameObject());
 }
 

@@ -13,6 +13,8 @@ namespace engine {
 class Behaviour;
 class Collider;
 class GameObject;
+class PhysicsWorld;
+struct ColliderRecord;
 
 // Turns the contacts of each physics step into enter/stay/exit callbacks. After a step it reads
 // Bullet's contact manifolds, keeps the collider pairs that touch (triggers: overlap; solids: within
@@ -21,7 +23,7 @@ class GameObject;
 // starts afresh (enter at the next step, no exit for the old contact).
 class ContactTracker {
 public:
-    ContactTracker() = default;
+    explicit ContactTracker(PhysicsWorld& world) : world_(world) {}
 
     void Collect(btCollisionDispatcher& dispatcher);
     void Deliver();
@@ -38,8 +40,8 @@ private:
     };
     enum class Phase { Enter, Stay, Exit };
 
-    static Vector3 VelocityOf(const Collider& collider);
-    static void FillSides(Collision& seen, const Collider& other);
+    static Vector3 VelocityOf(const ColliderRecord& collider);
+    static void FillSides(Collision& seen, const ColliderRecord& other);
     uint32_t AcquireCollision();
     void MergeDuplicates();
     void Send(Phase phase, const Pair& pair);
@@ -49,6 +51,7 @@ private:
     template <class F>
     void ForEachReceiver(Collider& self, F&& call);
 
+    PhysicsWorld& world_;
     std::vector<Pair> previous_;
     std::vector<Pair> current_;
     // Reused between steps so that steady contacts do not allocate.

@@ -8,7 +8,6 @@
 
 #include "engine/physics/BulletUtil.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
@@ -23,13 +22,6 @@ bool Accepts(const btBroadphaseProxy* proxy, uint32_t layerMask, bool hitTrigger
     auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (!TagOf(object)) return false;
     return hitTriggers || object->hasContactResponse();
-}
-
-Collider* ColliderOf(const btCollisionObject* object, int childIndex) {
-    const PhysicsObjectTag* tag = TagOf(object);
-    if (!tag) return nullptr;
-    if (tag->collider) return tag->collider;
-    return tag->body ? tag->body->ColliderAt(childIndex) : nullptr;
 }
 
 int ChildIndexOf(const btCollisionWorld::LocalShapeInfo* info) {
@@ -163,7 +155,7 @@ bool PhysicsQueries::Raycast(const Vector3& origin, const Vector3& direction, Ra
     if (!PrepareCast(direction, maxDistance, unit, length)) return false;
     const btVector3 from = ToBt(origin), to = ToBt(origin + unit * length);
     RayCallback callback(layerMask, hitTriggers, length, false);
-    world_.world_->rayTest(from, to, callback);
+    world_.rayTest(from, to, callback);
     if (!callback.closest.object) return false;
     if (hit) {
         const float distance = callback.closest.fraction * length;
@@ -180,7 +172,7 @@ void PhysicsQueries::RaycastAll(const Vector3& origin, const Vector3& direction,
     float length;
     if (!PrepareCast(direction, maxDistance, unit, length)) return;
     RayCallback callback(layerMask, hitTriggers, length, true);
-    world_.world_->rayTest(ToBt(origin), ToBt(origin + unit * length), callback);
+    world_.rayTest(ToBt(origin), ToBt(origin + unit * length), callback);
     std::sort(callback.all.begin(), callback.all.end(),
               [](const RayCallback::Hit& x, const RayCallback::Hit& y) { return x.fraction < y.fraction; });
     for (const RayCallback::Hit& h : callback.all) {
@@ -200,7 +192,7 @@ bool PhysicsQueries::SphereCast(const Vector3& origin, float radius, const Vecto
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
     const btTransform to(btQuaternion::getIdentity(), ToBt(origin + unit * length));
     SweepCallback callback(layerMask, hitTriggers, length);
-    world_.world_->convexSweepTest(&sphere, from, to, callback);
+    world_.convexSweepTest(&sphere, from, to, callback);
     if (!callback.object) return false;
     if (hit) {
         const float distance = callback.m_closestHitFraction * length;
@@ -226,7 +218,7 @@ bool PhysicsQueries::OverlapCapsule(const Vector3& point0, const Vector3& point1
     }
     probe.setWorldTransform(ToBt((point0 + point1) * 0.5f, rotation));
     OverlapCallback callback(probe, layerMask, hitTriggers, out);
-    world_.world_->contactTest(&probe, callback);
+    world_.contactTest(&probe, callback);
     return callback.found;
 }
 

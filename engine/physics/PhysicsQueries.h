@@ -6,10 +6,11 @@
 #include "engine/math/Vector3.h"
 #include "engine/physics/PhysicsTypes.h"
 
+class btCollisionWorld;
+
 namespace engine {
 
 class Collider;
-class PhysicsWorld;
 
 // Ray, sweep and overlap tests against the world's Bullet objects. Layer masks select by the
 // object's layer; `hitTriggers` says whether trigger volumes count. Rays and sweeps skip whatever
@@ -19,7 +20,7 @@ public:
     // Lengths beyond this (metres) are cut to it, which keeps float precision of hit points.
     static constexpr float kMaxDistance = 1e4f;
 
-    explicit PhysicsQueries(PhysicsWorld& world) : world_(world) {}
+    explicit PhysicsQueries(btCollisionWorld& world) : world_(world) {}
 
     bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit* hit, float maxDistance,
                  uint32_t layerMask, bool hitTriggers) const;
@@ -32,7 +33,7 @@ public:
                         bool hitTriggers, std::vector<Collider*>* out) const;
 
 private:
-    PhysicsWorld& world_;
+    btCollisionWorld& world_;
 };
 
 }  // namespace engine

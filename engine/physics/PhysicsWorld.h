@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,7 +7,10 @@
 #include <vector>
 
 #include "engine/AppSystem.h"
+#include "engine/SlotTable.h"
 #include "engine/math/Vector3.h"
+#include "engine/physics/PhysicsIds.h"
+#include "engine/physics/PhysicsLayers.h"
 #include "engine/physics/PhysicsTypes.h"
 
 class btBroadphaseInterface;
@@ -44,10 +46,10 @@ class Rigidbody;
 // always seen where their objects are.
 class PhysicsWorld final : public AppSystem {
 public:
-    static constexpr int kLayerCount = 32;
+    static constexpr int kLayerCount = PhysicsLayers::kCount;
     static constexpr int kSystemOrder = -100;
     // The layer that default queries skip.
-    static constexpr int kIgnoreQueriesLayer = 2;
+    static constexpr int kIgnoreQueriesLayer = PhysicsLayers::kIgnoreQueries;
 
     // The App's physics world (created on first use).
     static PhysicsWorld& Of(App& app);
@@ -61,15 +63,17 @@ public:
     Vector3 gravity() const { return gravity_; }
     void SetGravity(const Vector3& gravity);
     // Layer names; unnamed layers have the empty name. Layer 0 is "Default".
-    void SetLayerName(int layer, std::string name);
-    const std::string& LayerName(int layer) const;
+    void SetLayerName(int layer, std::string name) { layers_.SetName(layer, std::move(name)); }
+    const std::string& LayerName(int layer) const { return layers_.Name(layer); }
     // The layer with this name, or -1.
-    int NameToLayer(std::string_view name) const;
+    int NameToLayer(std::string_view name) const { return layers_.NameToLayer(name); }
     // Whether colliders on the two layers touch (and triggers between them report).
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
-    bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+    bool GetIgnoreLayerCollision(int layerA, int layerB) const {
+        return layers_.IgnoresCollision(layerA, layerB);
+    }
     // The layers that a collider on `layer` touches, as a mask.
-    uint32_t CollisionMask(int layer) const;
+    uint32_t CollisionMask(int layer) const { return layers_.CollisionMask(layer); }
     bool queriesHitTriggers() const { return queriesHitTriggers_; }
     void SetQueriesHitTriggers(bool value) { queriesHitTriggers_ = value; }
 
@@ -92,55 +96,59 @@ public:
     // ---- AppSystem ----
     void FixedStep(float dt) override;
 
-private:
-    friend class Collider;
-    friend class Rigidbody;
-    friend class CharacterController;
-    friend class CharacterJoint;
-    friend class ContactTracker;
-    friend class PhysicsQueries;
-
-    // Registration: components report changes, which the world applies lazily (Flush) so that a
-    // burst of changes (an object switched off with its colliders) costs one rebuild.
-    void Queue(Collider& collider);
-    void Queue(Rigidbody& body);
-    void Queue(CharacterJoint& joint);
-    // Immediate teardown for components being destroyed.
-    void Detach(Collider& collider);
-    void Detach(Rigidbody& body);
-    void Detach(CharacterJoint& joint);
-    // Takes the collider out of Bullet now, keeping its registration for the next flush.
-    void DropShape(Collider& collider);
+    // ---- for the physics components ----
+    // Each physics component registers once (on first use) and keeps the id of the record the world
+    // keeps for it; it unregisters in its destructor, which tears down its Bullet objects at once.
+    // Components report changes by queuing their records, which the world applies lazily (Flush) so
+    // that a burst of changes (an object switched off with its colliders) costs one rebuild.
+    ColliderId Register(Collider& collider, bool controller);
+    BodyId Register(Rigidbody& body);
+    JointId Register(CharacterJoint& joint);
+    void Unregister(ColliderId id);
+    void Unregister(BodyId id);
+    void Unregister(JointId id);
+    ColliderRecord* Find(ColliderId id) const { return colliders_.Find(id); }
+    BodyRecord* Find(BodyId id) const { return bodyRecords_.Find(id); }
+    JointRecord* Find(JointId id) const { return joints_.Find(id); }
+    void Queue(ColliderRecord& collider);
+    void Queue(BodyRecord& body);
+    void JointsChanged() { jointsChanged_ = true; }
+    // Takes the collider out of Bullet and frees its shape now, keeping its registration for the
+    // next flush.
+    void DropShape(ColliderRecord& collider);
     // Applies queued changes.
     void Flush();
+    // Moves a standalone collider's object to its shape's pose now.
+    void PlaceStandalone(ColliderRecord& collider);
+    // The Bullet world, for the sweeps of character controllers.
+    btDiscreteDynamicsWorld& BulletWorld() { return *world_; }
+
+private:
     void PrepareQuery();
     bool HitsTriggers(QueryTriggerInteraction triggers) const;
 
-    void Evaluate(Collider& collider);
-    void TearDown(Collider& collider);
-    void CreateStandalone(Collider& collider, Rigidbody* owner, bool controller);
-    void BuildShape(Collider& collider, bool forDynamicBody);
-    void BuildBody(Rigidbody& body);
-    void DestroyBody(Rigidbody& body);
-    void ReleaseColliders(Rigidbody& body);
+    void Evaluate(ColliderRecord& collider);
+    void TearDown(ColliderRecord& collider);
+    void CreateStandalone(ColliderRecord& collider, BodyRecord* owner, bool controller);
+    void BuildShape(ColliderRecord& collider, bool forDynamicBody);
+    void BuildBody(BodyRecord& body);
+    void DestroyBody(BodyRecord& body);
+    void ReleaseColliders(BodyRecord& body);
     void UpdateJoints();
-    void BuildJoint(CharacterJoint& joint);
-    void RemoveJoint(CharacterJoint& joint);
+    void BuildJoint(JointRecord& joint, BodyRecord& own, BodyRecord* connected);
+    void RemoveJoint(JointRecord& joint);
     void AddObject(btCollisionObject& object, int layer);
     void ReAdd(btCollisionObject& object, int layer);
     void ReAddAll();
 
     void SyncIn();
-    void SyncStandalone(Collider& collider);
+    void SyncStandalone(ColliderRecord& collider);
     void SyncControllers();
     void SyncOut();
-    void PlaceStandalone(Collider& collider);
 
     App& app_;
     Vector3 gravity_{0, -9.81f, 0};
-    std::array<std::string, kLayerCount> layerNames_;
-    const std::string noName_;
-    std::array<uint32_t, kLayerCount> collisionMasks_;
+    PhysicsLayers layers_;
     bool queriesHitTriggers_ = true;
     bool matrixChanged_ = false;
 
@@ -153,15 +161,17 @@ private:
     std::unique_ptr<ContactTracker> contacts_;
     std::unique_ptr<PhysicsQueries> queries_;
 
-    // Non-owning lists of the App's physics components: each component takes itself out (Detach) in
-    // its destructor, and the world cuts the rest loose in its own.
-    std::vector<Collider*> colliderQueue_;
-    std::vector<Rigidbody*> bodyQueue_;
+    // The records of the App's physics components.
+    SlotTable<ColliderRecord> colliders_;
+    SlotTable<BodyRecord> bodyRecords_;
+    SlotTable<JointRecord> joints_;
+    // Views of the records for the world's passes.
+    std::vector<ColliderRecord*> colliderQueue_;
+    std::vector<BodyRecord*> bodyQueue_;
     bool jointsChanged_ = false;
-    std::vector<Collider*> standalone_;   // colliders with their own Bullet object
-    std::vector<Collider*> controllers_;  // the character controllers among them
-    std::vector<Rigidbody*> bodies_;      // simulated bodies, parents before children
-    std::vector<CharacterJoint*> joints_;
+    std::vector<ColliderRecord*> standalone_;   // colliders with their own Bullet object
+    std::vector<ColliderRecord*> controllers_;  // the character controllers among them
+    std::vector<BodyRecord*> bodies_;           // simulated bodies, parents before children
     uint32_t nextContactId_ = 0;
     uint32_t nextBuildSerial_ = 0;
 };

@@ -3,112 +3,124 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/physics/BulletUtil.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
-namespace {
-
-btVector3 FreeAxes(RigidbodyConstraints c, RigidbodyConstraints x, RigidbodyConstraints y,
-                   RigidbodyConstraints z) {
-    return {HasAny(c, x) ? 0.0f : 1.0f, HasAny(c, y) ? 0.0f : 1.0f, HasAny(c, z) ? 0.0f : 1.0f};
-}
-
-}  // namespace
-
 Rigidbody::Rigidbody() = default;
 
 Rigidbody::~Rigidbody() {
-    if (world_) world_->Detach(*this);
+    if (world_) world_->Unregister(id_);
+}
+
+BodyRecord& Rigidbody::Record() {
+    if (!world_) world_ = &PhysicsWorld::Of(app());
+    if (BodyRecord* record = world_->Find(id_)) return *record;
+    id_ = world_->Register(*this);
+    return *world_->Find(id_);
+}
+
+BodyRecord* Rigidbody::FindRecord() const {
+    return world_ ? world_->Find(id_) : nullptr;
 }
 
 void Rigidbody::OnEnable() {
-    if (!world_) world_ = &PhysicsWorld::Of(app());
-    wanted_ = true;
-    rebuild_ = true;
-    world_->Queue(*this);
+    BodyRecord& record = Record();
+    record.wanted = true;
+    record.rebuild = true;
+    world_->Queue(record);
     // Colliders below it that are static so far now move with it.
     std::vector<Collider*> colliders;
     gameObject().GetComponentsInChildren(colliders);
-    for (Collider* collider : colliders) world_->Queue(*collider);
+    for (Collider* collider : colliders)
+        if (ColliderRecord* colliderRecord = world_->Find(collider->physicsId()))
+            world_->Queue(*colliderRecord);
 }
 
 void Rigidbody::OnDisable() {
-    wanted_ = false;
-    if (world_) world_->Queue(*this);
+    if (BodyRecord* record = FindRecord()) {
+        record->wanted = false;
+        world_->Queue(*record);
+    }
 }
 
 Collider* Rigidbody::ColliderAt(int childIndex) const {
-    if (colliders_.empty()) return nullptr;
-    if (childIndex >= 0 && size_t(childIndex) < colliders_.size()) return colliders_[size_t(childIndex)];
-    return colliders_[0];
+    const BodyRecord* record = FindRecord();
+    const ColliderRecord* collider = record ? BodyColliderAt(*record, childIndex) : nullptr;
+    return collider ? &collider->collider : nullptr;
 }
 
 btRigidBody* Rigidbody::EnsureBody() {
-    if (world_ && (queued_ || rebuild_)) world_->Flush();
-    return body_.get();
+    BodyRecord* record = FindRecord();
+    if (!record) return nullptr;
+    if (record->queued || record->rebuild) world_->Flush();
+    return record->rigidBody.get();
 }
 
 void Rigidbody::ApplySettings() {
-    if (!body_) return;
-    body_->setLinearFactor(FreeAxes(constraints_, RigidbodyConstraints::FreezePositionX,
-                                    RigidbodyConstraints::FreezePositionY,
-                                    RigidbodyConstraints::FreezePositionZ));
-    body_->setAngularFactor(FreeAxes(constraints_, RigidbodyConstraints::FreezeRotationX,
-                                     RigidbodyConstraints::FreezeRotationY,
-                                     RigidbodyConstraints::FreezeRotationZ));
+    if (BodyRecord* record = FindRecord(); record && record->rigidBody)
+        ApplyConstraints(*record->rigidBody, constraints_);
+}
+
+void Rigidbody::SettingsChanged() {
+    if (BodyRecord* record = FindRecord()) {
+        record->rebuild = true;
+        world_->Queue(*record);
+    }
 }
 
 void Rigidbody::SetMass(float kilograms) {
     if (mass_ == kilograms) return;
     mass_ = kilograms;
-    rebuild_ = true;
-    if (world_) world_->Queue(*this);
+    SettingsChanged();
 }
 
 void Rigidbody::SetDrag(float drag) {
     drag_ = drag;
-    rebuild_ = true;
-    if (world_) world_->Queue(*this);
+    SettingsChanged();
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
     angularDrag_ = drag;
-    rebuild_ = true;
-    if (world_) world_->Queue(*this);
+    SettingsChanged();
 }
 
 void Rigidbody::SetUseGravity(bool value) {
     if (useGravity_ == value) return;
     useGravity_ = value;
-    if (!body_) return;
+    BodyRecord* record = FindRecord();
+    if (!record || !record->rigidBody) return;
+    btRigidBody& body = *record->rigidBody;
     if (value) {
-        body_->setFlags(body_->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-        body_->setGravity(ToBt(world_->gravity()));
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(ToBt(world_->gravity()));
     } else {
-        body_->setFlags(body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-        body_->setGravity(btVector3(0, 0, 0));
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
     }
-    body_->activate();
+    body.activate();
 }
 
 void Rigidbody::SetIsKinematic(bool value) {
     if (isKinematic_ == value) return;
-    if (body_ && !isKinematic_) {
-        velocity_ = FromBt(body_->getLinearVelocity());
-        angularVelocity_ = FromBt(body_->getAngularVelocity());
+    BodyRecord* record = FindRecord();
+    if (record && record->rigidBody && !isKinematic_) {
+        record->velocity = FromBt(record->rigidBody->getLinearVelocity());
+        record->angularVelocity = FromBt(record->rigidBody->getAngularVelocity());
     }
-    if (value) velocity_ = angularVelocity_ = {};
+    if (value && record) record->velocity = record->angularVelocity = {};
     isKinematic_ = value;
-    rebuild_ = true;
-    if (!world_) return;
-    world_->Queue(*this);
+    if (!record) return;
+    record->rebuild = true;
+    world_->Queue(*record);
     // Mesh colliders change between exact triangles and their hull.
-    for (Collider* collider : colliders_) world_->Queue(*collider);
+    for (ColliderRecord* collider : record->colliders) world_->Queue(*collider);
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
@@ -117,12 +129,14 @@ void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
 }
 
 Vector3 Rigidbody::velocity() const {
-    if (body_ && !isKinematic_) return FromBt(body_->getLinearVelocity());
-    return velocity_;
+    const BodyRecord* record = FindRecord();
+    if (!record) return {};
+    if (record->rigidBody && !isKinematic_) return FromBt(record->rigidBody->getLinearVelocity());
+    return record->velocity;
 }
 
 void Rigidbody::SetVelocity(const Vector3& velocity) {
-    velocity_ = velocity;
+    Record().velocity = velocity;
     if (btRigidBody* body = EnsureBody(); body && !isKinematic_) {
         body->setLinearVelocity(ToBt(velocity));
         body->activate();
@@ -130,12 +144,14 @@ void Rigidbody::SetVelocity(const Vector3& velocity) {
 }
 
 Vector3 Rigidbody::angularVelocity() const {
-    if (body_ && !isKinematic_) return FromBt(body_->getAngularVelocity());
-    return angularVelocity_;
+    const BodyRecord* record = FindRecord();
+    if (!record) return {};
+    if (record->rigidBody && !isKinematic_) return FromBt(record->rigidBody->getAngularVelocity());
+    return record->angularVelocity;
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& radiansPerSecond) {
-    angularVelocity_ = radiansPerSecond;
+    Record().angularVelocity = radiansPerSecond;
     if (btRigidBody* body = EnsureBody(); body && !isKinematic_) {
         body->setAngularVelocity(ToBt(radiansPerSecond));
         body->activate();
@@ -143,25 +159,31 @@ void Rigidbody::SetAngularVelocity(const Vector3& radiansPerSecond) {
 }
 
 Vector3 Rigidbody::position() const {
-    if (!body_) return transform().position();
-    const btTransform pose = body_->getWorldTransform() * ToBt(comPosition_, comRotation_).inverse();
+    const BodyRecord* record = FindRecord();
+    if (!record || !record->rigidBody) return transform().position();
+    const btTransform pose =
+        record->rigidBody->getWorldTransform() * ToBt(record->comPosition, record->comRotation).inverse();
     return FromBt(pose.getOrigin());
 }
 
 Quaternion Rigidbody::rotation() const {
-    if (!body_) return transform().rotation();
-    const btTransform pose = body_->getWorldTransform() * ToBt(comPosition_, comRotation_).inverse();
+    const BodyRecord* record = FindRecord();
+    if (!record || !record->rigidBody) return transform().rotation();
+    const btTransform pose =
+        record->rigidBody->getWorldTransform() * ToBt(record->comPosition, record->comRotation).inverse();
     return FromBt(pose.getRotation()).normalized();
 }
 
 void Rigidbody::MovePosition(const Vector3& position) {
-    movePosition_ = position;
-    hasMovePosition_ = true;
+    BodyRecord& record = Record();
+    record.movePosition = position;
+    record.hasMovePosition = true;
 }
 
 void Rigidbody::MoveRotation(const Quaternion& rotation) {
-    moveRotation_ = rotation.normalized();
-    hasMoveRotation_ = true;
+    BodyRecord& record = Record();
+    record.moveRotation = rotation.normalized();
+    record.hasMoveRotation = true;
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
@@ -223,7 +245,9 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPoi
 }
 
 bool Rigidbody::IsSleeping() const {
-    return body_ && !isKinematic_ && body_->getActivationState() == ISLAND_SLEEPING;
+    const BodyRecord* record = FindRecord();
+    return record && record->rigidBody && !isKinematic_ &&
+           record->rigidBody->getActivationState() == ISLAND_SLEEPING;
 }
 
 void Rigidbody::WakeUp() {

@@ -1,15 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/math/Quaternion.h"
-#include "engine/physics/PhysicsObjectTag.h"
+#include "engine/physics/PhysicsIds.h"
 #include "engine/physics/PhysicsTypes.h"
 
-class btCollisionShape;
 class btRigidBody;
 
 namespace engine {
@@ -77,26 +74,21 @@ public:
     // first collider when the index is unknown); null without colliders.
     Collider* ColliderAt(int childIndex) const;
 
-private:
-    friend class PhysicsWorld;
-    friend class PhysicsQueries;
-    friend class ContactTracker;
-    friend class CharacterJoint;
+    // The handle of this body's record in the App's physics world (empty until first used).
+    BodyId physicsId() const { return id_; }
 
+private:
+    // The world's record of this body, registering it on first use; FindRecord: null until then.
+    BodyRecord& Record();
+    BodyRecord* FindRecord() const;
     // Builds pending changes so that the Bullet body reflects this component; null if not simulated.
     btRigidBody* EnsureBody();
     void ApplySettings();
+    void SettingsChanged();
 
-    // The App's physics system, set when first enabled. Systems outlive every scene object.
+    // The App's physics system, set on first use. Systems outlive every scene object.
     PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btRigidBody> body_;
-    // The shape when it is not a single collider's: a compound of the colliders, or empty.
-    std::unique_ptr<btCollisionShape> ownShape_;
-    std::vector<Collider*> colliders_;  // attached solids, in the order of the shape's children
-    PhysicsObjectTag tag_;
-    // Pose of the centre of mass (the Bullet body's frame) in the object's frame.
-    Vector3 comPosition_;
-    Quaternion comRotation_;
+    BodyId id_;
 
     float mass_ = 1;
     float drag_ = 0;
@@ -104,24 +96,6 @@ private:
     bool useGravity_ = true;
     bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
-    // Kept while no Bullet body exists, and carried across rebuilds.
-    Vector3 velocity_;
-    Vector3 angularVelocity_;
-    // Velocity when the latest step began: contacts report the approach speed, not the resolved one.
-    Vector3 stepStartVelocity_;
-
-    bool hasMovePosition_ = false;
-    bool hasMoveRotation_ = false;
-    Vector3 movePosition_;
-    Quaternion moveRotation_;
-
-    bool wanted_ = false;
-    bool queued_ = false;
-    bool rebuild_ = true;
-    int depth_ = 0;  // ancestors of its object, so that parents are written before children
-    int syncedLayer_ = 0;
-    uint64_t syncedVersion_ = 0;
-    uint32_t buildSerial_ = 0;  // changes whenever the Bullet body is rebuilt
 };
 
 }  // namespace engine

@@ -7,7 +7,7 @@ engine::Ref<AuthenticationManager>& AuthenticationManager::Instance() {
 }
 
 void AuthenticationManager::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void AuthenticationManager::SignOut() {

@@ -8,7 +8,7 @@ engine::Ref<DatabaseHandler>& DatabaseHandler::Instance() {
 }
 
 void DatabaseHandler::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void DatabaseHandler::SaveUserData(std::function<void()> success, std::function<void()> failure) {

@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "game/app/Registration.h"
 
 engine::Ref<LobbyHandler>& LobbyHandler::Instance() {
     return engine::App::Current().Instance<LobbyHandler>();
@@ -13,11 +14,6 @@ std::string LobbyHandler::CurrentSelectedLobbyMapScene() {
 }
 
 void LobbyHandler::Awake() {
-    engine::Ref<LobbyHandler>& instance = Instance();
-    if (instance && instance.Get() != this) {
-        app().Destroy(gameObject());
-        return;
-    }
-    instance = engine::Ref<LobbyHandler>(*this);
+    if (!RegisterInstance(*this, InstancePolicy::LaterCopyDestroysItself).isInstance) return;
     app().DontDestroyOnLoad(gameObject());
 }

@@ -1,6 +1,8 @@
 #include "game/app/BuildConfiguration.h"
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/App.h"
 
@@ -46,11 +48,36 @@ bool BuildConfiguration::ParseBuildType(std::string_view text, BuildType& out) {
 }
 
 bool BuildConfiguration::ReadFile(const std::string& path, BuildConfiguration& out, std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
-        error = "cannot read build configuration " + path;
+    const std::string what = "build configuration " + path;
+    // Checked before opening: reading a folder yields nothing, and a device or pipe may never end.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "cannot read " + what;
         return false;
     }
+    if (std::filesystem::is_directory(status)) {
+        error = what + " is a folder, not a file";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = what + " is not a regular file";
+        return false;
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        error = "cannot read " + what;
+        return false;
+    }
+    // At most one byte past the limit is read: enough to tell that the file is too large.
+    std::string content(kMaxFileBytes + 1, '\0');
+    stream.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<size_t>(stream.gcount()));
+    if (content.size() > kMaxFileBytes) {
+        error = what + " is larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB";
+        return false;
+    }
+    std::istringstream file(content);
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         std::string_view text = line;

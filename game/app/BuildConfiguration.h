@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,12 +18,16 @@ struct BuildConfiguration {
     // The current App's configuration (PRODUCTION, no store, until something sets it).
     static BuildConfiguration& Current();
 
+    // A configuration is a few short lines; anything larger is not one.
+    static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
+
     // Reads a configuration file of "key = value" lines ('#' starts a comment):
     //   build_type = PRODUCTION | TESTER | DEVELOPER   (or 0, 1, 2)
     //   play_store_build = true | false                (or 1, 0)
     //   steam_build = true | false
-    // Unknown keys and bad values are errors (the message names the line). Returns false on error;
-    // `out` then keeps the values read before the bad line.
+    // Unknown keys and bad values are errors (the message names the line). A path that is not a
+    // regular file (a folder, a device, a pipe) or a file over kMaxFileBytes is refused before
+    // anything is read. Returns false on error; `out` then keeps the values read before the bad line.
     [[nodiscard]] static bool ReadFile(const std::string& path, BuildConfiguration& out, std::string& error);
 
     // Takes the build options out of a command line, leaving the others in `rest` in order:

@@ -7,7 +7,7 @@ engine::Ref<DiscordController>& DiscordController::Instance() {
 }
 
 void DiscordController::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void DiscordController::ChangeActivity(PLAYER_STATES, const std::string&, const std::string&) {}

@@ -1,6 +1,7 @@
 #include "game/app/GameConfiguration.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -18,20 +19,17 @@ void GameConfiguration::Apply(const BuildConfiguration& config) {
 }
 
 int GameConfiguration::TargetFrameRateFor(double refreshRateHz) {
-    int rate = static_cast<int>(std::trunc(refreshRateHz));
     // A headless run reports 0 Hz; a frame-rate target of 0 would mean a division by zero in the
-    // loop's pacing, so it keeps a sensible rate instead.
-    return rate > 0 ? rate : kFallbackFrameRate;
+    // loop's pacing, so it keeps a sensible rate instead. So does a ratio too large for an int (a
+    // display cannot report one, and converting it would be undefined).
+    if (!(refreshRateHz >= 1) || refreshRateHz >= static_cast<double>(std::numeric_limits<int>::max()))
+        return kFallbackFrameRate;
+    return static_cast<int>(std::trunc(refreshRateHz));
 }
 
 void GameConfiguration::Awake() {
-    auto& instance = Instance();
-    if (InstanceCounts(instance) && instance.Get() != this) {
-        // The first configuration lives for the whole run; a scene that brings another drops it.
-        app().Destroy(gameObject());
-        return;
-    }
-    instance = engine::Ref<GameConfiguration>(*this);
+    // The first configuration lives for the whole run; a scene that brings another drops it.
+    if (!RegisterInstance(*this, InstancePolicy::LaterCopyDestroysItself).isInstance) return;
     transform().SetParent(nullptr);
     app().DontDestroyOnLoad(gameObject());
     app().application().targetFrameRate =

@@ -13,7 +13,7 @@ engine::Ref<GameLoader>& GameLoader::Instance() {
 }
 
 void GameLoader::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
     for (const auto& feature : SSAO)
         if (feature) feature->SetActive(false);
 }

@@ -16,13 +16,14 @@
 #include "game/app/ui/ViewManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "net/NetworkManager.h"
+#include "services/Services.h"
 
 engine::Ref<GameManager>& GameManager::Instance() {
     return engine::App::Current().Instance<GameManager>();
 }
 
 void GameManager::Awake() {
-    if (!RegisterFirstInstance(*this)) return;
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     GameConfiguration* config = GameConfiguration::Instance().Get();
     bool playStore = config && config->isPlayStoreBuild();
     AuthenticationManager* auth = AuthenticationManager::Instance().Get();
@@ -98,8 +99,12 @@ void GameManager::OpenURL(const std::string& url) {
 }
 
 void GameManager::ShowLeaderboardUI() {
-    // The platform game services are not connected in this client; there is no screen to open.
-    Utils::DebugLog("Leaderboard screen requested");
+    // The platform game services own the leaderboard screen; without services installed there is
+    // none to open.
+    if (services::Services* services = services::Services::Find(app()))
+        services->Games().ShowLeaderboardUI();
+    else
+        Utils::DebugLog("Leaderboard screen requested without online services");
 }
 
 void GameManager::CopyToClipboard(const std::string& str) {

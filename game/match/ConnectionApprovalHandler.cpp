@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "game/app/Registration.h"
 #include "game/match/ConnectionManager.h"
 #include "net/NetworkManager.h"
 
@@ -10,8 +11,7 @@ engine::Ref<ConnectionApprovalHandler>& ConnectionApprovalHandler::Instance() {
 }
 
 void ConnectionApprovalHandler::Awake() {
-    engine::Ref<ConnectionApprovalHandler>& instance = Instance();
-    if (!instance) instance = engine::Ref<ConnectionApprovalHandler>(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void ConnectionApprovalHandler::OnEnable() {

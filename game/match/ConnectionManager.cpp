@@ -4,8 +4,10 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/log/Log.h"
 #include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/match/NetworkGameManager.h"
 #include "net/NetworkManager.h"
@@ -15,8 +17,7 @@ engine::Ref<ConnectionManager>& ConnectionManager::Instance() {
 }
 
 void ConnectionManager::Awake() {
-    engine::Ref<ConnectionManager>& instance = Instance();
-    if (!instance) instance = engine::Ref<ConnectionManager>(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void ConnectionManager::Start() {
@@ -41,17 +42,40 @@ void ConnectionManager::Wire() {
     manager->OnTransportFailure.Add(this, [this] { OnTransportFailure(); });
 }
 
-void ConnectionManager::StartHost(bool autoLoadSceneOnStart) {
+bool ConnectionManager::StartHost(bool autoLoadSceneOnStart) {
     Wire();
+    if (SessionRuns()) return false;
     Utils::DebugLog("Starting Host");
     loadSceneOnStart = autoLoadSceneOnStart;
-    if (net::NetworkManager* manager = networkManager.Get()) manager->StartHost();
+    const int stopNotices = stopNotices_;
+    net::NetworkManager* manager = networkManager.Get();
+    if (manager && manager->StartHost()) return true;
+    return StartFailed(stopNotices, "The game could not be hosted on this device!");
 }
 
-void ConnectionManager::StartClient() {
+bool ConnectionManager::StartClient() {
     Wire();
+    if (SessionRuns()) return false;
     Utils::DebugLog("Starting Client");
-    if (net::NetworkManager* manager = networkManager.Get()) manager->StartClient();
+    const int stopNotices = stopNotices_;
+    net::NetworkManager* manager = networkManager.Get();
+    if (manager && manager->StartClient()) return true;
+    return StartFailed(stopNotices, "Could not start connecting to the game!");
+}
+
+bool ConnectionManager::SessionRuns() const {
+    const net::NetworkManager* manager = networkManager.Get();
+    if (!manager || (!manager->IsServer() && !manager->IsClient())) return false;
+    app().log().Warning("ConnectionManager: a session already runs; the new start is ignored");
+    return true;
+}
+
+bool ConnectionManager::StartFailed(int stopNoticesBefore, const std::string& description) {
+    GameLife::SetError("CONNECTION FAILED", description);
+    // The way back to "Menu" is the one every ended session takes; a host that refused its own
+    // client has been through it already.
+    if (stopNotices_ == stopNoticesBefore) onClientStopped.Raise();
+    return false;
 }
 
 void ConnectionManager::StopSession(bool manual) {
@@ -82,6 +106,7 @@ void ConnectionManager::OnClientDisconnected(uint64_t clientId) {
 }
 
 void ConnectionManager::OnClientStopped(bool wasHost) {
+    ++stopNotices_;
     if (!wasHost && !isSelfDisconnect)
         GameLife::SetError("CONNECTION LOST",
                            "Either the server host left the game or the connection has lost!");

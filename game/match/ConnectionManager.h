@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/Behaviour.h"
 #include "engine/Event.h"
@@ -26,8 +27,11 @@ public:
     bool loadSceneOnStart = false;
     int32_t maxPlayers = 4;
 
-    void StartHost(bool autoLoadSceneOnStart);
-    void StartClient();
+    // Each returns whether the networking layer started. A start that fails takes the player back
+    // to "Menu" with the error "CONNECTION FAILED" recorded for the error screen; a start while a
+    // session runs is refused and leaves that session alone.
+    [[nodiscard]] bool StartHost(bool autoLoadSceneOnStart);
+    [[nodiscard]] bool StartClient();
     void StopSession(bool manual);
     void UpdateTransport();
     void OnSessionStarted() { onSessionStarted.Raise(); }
@@ -43,6 +47,9 @@ private:
     void OnClientStopped(bool wasHost);
     void OnServerStopped(bool wasHost);
     void OnTransportFailure();
+    bool SessionRuns() const;
+    bool StartFailed(int stopNoticesBefore, const std::string& description);
 
     bool wired_ = false;
+    int stopNotices_ = 0;  // client-stopped notices so far: a failed start may have raised one
 };

@@ -11,6 +11,7 @@
 #include "engine/platform/Cursor.h"
 #include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/Toast.h"
 #include "game/match/ConnectionManager.h"
@@ -40,6 +41,16 @@ const char* BoolText(bool v) {
 bool IsBlank(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
+// A spawn the networking layer refused leaves no half-made object behind: it is logged and the
+// object destroyed.
+bool SpawnedOrDiscarded(engine::App& app, engine::GameObject& object, net::SpawnResult result) {
+    if (result == net::SpawnResult::Ok) return true;
+    app.log().Error("Spawning " + object.name() + " failed (result " +
+                    std::to_string(static_cast<int>(result)) + "); the object is destroyed");
+    app.Destroy(object);
+    return false;
+}
+
 services::LobbyService* LobbyServiceOf(engine::App& app) {
     services::Services* services = services::Services::Find(app);
     return services ? &services->Lobby() : nullptr;
@@ -60,10 +71,9 @@ NetworkGameManager::NetworkGameManager()
                          net::WritePermission::Server) {}
 
 void NetworkGameManager::Awake() {
-    engine::Ref<NetworkGameManager>& instance = Instance();
-    if (instance) return;  // a later duplicate goes with its scene
+    // A later duplicate goes with its scene.
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     lastGameModeIndex = -1;
-    instance = engine::Ref<NetworkGameManager>(*this);
     app().DontDestroyOnLoad(gameObject());
 }
 
@@ -508,10 +518,8 @@ net::NetworkObject* NetworkGameManager::SpawnClient(uint64_t clientId, engine::V
         app().Destroy(object);
         return nullptr;
     }
-    if (!isClientOwner) {
-        (void)networkObject->Spawn(true);
-        return networkObject;
-    }
+    if (!isClientOwner)
+        return SpawnedOrDiscarded(app(), object, networkObject->Spawn(true)) ? networkObject : nullptr;
     if (dontDestroyWithOwner) networkObject->DontDestroyWithOwner = true;
     if (networkObject->SpawnAsPlayerObject(clientId, true) != net::SpawnResult::Ok) {
         // The owner left while its spot was searched for.
@@ -548,5 +556,5 @@ void NetworkGameManager::SpawnGameHandler() {
     if (handler.empty()) return;
     engine::GameObject& object = app().Instantiate(handler);
     if (net::NetworkObject* networkObject = object.GetComponent<net::NetworkObject>())
-        (void)networkObject->Spawn(true);
+        SpawnedOrDiscarded(app(), object, networkObject->Spawn(true));
 }

@@ -12,6 +12,7 @@
 #include "engine/Task.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+#include "game/accounts/LobbyHandler.h"
 #include "game/match/Game.h"
 #include "game/match/GameCategory.h"
 #include "game/match/PlayerData.h"
@@ -60,7 +61,7 @@ public:
     net::NetworkVariable<int32_t> currentRoundNumber;
     engine::Ref<net::NetworkManager> networkManager;
     int lastGameModeIndex = -1;
-    std::string hostLobbyName = "Classic Lobby";
+    std::string hostLobbyName = LobbyHandler::DEFAULT_LOBBY_SCENE;
     std::optional<services::Lobby> currentLobby;
     std::string currentLobbyID;
     int qualifiedRounds = 0;

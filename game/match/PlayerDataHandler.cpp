@@ -1,17 +1,20 @@
 #include "game/match/PlayerDataHandler.h"
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 
 #include "engine/App.h"
+#include "engine/Assert.h"
 #include "engine/log/Log.h"
 #include "game/accounts/DatabaseHandler.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/minigames/items/Item.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
+#include "services/Exceptions.h"
+#include "services/Services.h"
 
 namespace {
 
@@ -34,6 +37,14 @@ void FillEquippedCosmetics(const DatabaseHandler* database, PlayerData& data) {
     data.outfitPatternID = equipped.OutfitPatternId;
 }
 
+// The session's online lobby record id, or empty on the local network.
+std::string OnlineLobbyId() {
+    const NetworkGameManager* game = NetworkGameManager::Instance().Get();
+    if (!game || !game->currentLobby) return {};
+    const std::string& id = game->currentLobbyID;
+    return id.find_first_not_of(" \t\r\n") == std::string::npos ? std::string() : id;
+}
+
 }  // namespace
 
 engine::Ref<PlayerDataHandler>& PlayerDataHandler::Instance() {
@@ -45,9 +56,7 @@ PlayerDataHandler::PlayerDataHandler()
                             net::WritePermission::Server) {}
 
 void PlayerDataHandler::Awake() {
-    engine::Ref<PlayerDataHandler>& instance = Instance();
-    if (instance) return;
-    instance = engine::Ref<PlayerDataHandler>(*this);
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     listCreated_ = true;
 }
 
@@ -149,7 +158,7 @@ void PlayerDataHandler::OnListChanged(const net::NetworkListEvent<PlayerData>& c
 
 PlayerData PlayerDataHandler::GetPlayerData(uint64_t clientId) const {
     auto it = playerDataDict.find(clientId);
-    assert(it != playerDataDict.end() && "GetPlayerData needs a known id (check isPlayerDataExists)");
+    ENGINE_ASSERT(it != playerDataDict.end(), "GetPlayerData needs a known id (check isPlayerDataExists)");
     return it == playerDataDict.end() ? PlayerData{} : it->second;
 }
 
@@ -268,14 +277,36 @@ bool PlayerDataHandler::isPlayerBanned(const PlayerData& data) const {
     return false;
 }
 
-void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& data, net::RpcParams params) {
-    NET_RPC_SEND(AddPlayerDataRpc, data, params);
+void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& sent, net::RpcParams params) {
+    NET_RPC_SEND(AddPlayerDataRpc, sent, params);
     // A record is taken only from the player it describes.
-    if (data.clientId != params.Receive.SenderClientId) {
-        app().log().Warning("AddPlayerDataRpc: record for client " + std::to_string(data.clientId) +
+    if (sent.clientId != params.Receive.SenderClientId) {
+        app().log().Warning("AddPlayerDataRpc: record for client " + std::to_string(sent.clientId) +
                             " sent by client " + std::to_string(params.Receive.SenderClientId) + " dropped");
         return;
     }
+    // A joining player starts ready for nothing, alive and unqualified, whatever it sent: the flags
+    // are the lobby's and the host's to set afterwards.
+    PlayerData data = sent;
+    data.isReadyInLobby = false;
+    data.isEliminated = false;
+    data.isQualifiedCurrentRound = false;
+    data.isJoinedAfterStarted = false;
+    data.isOwnerLeft = false;
+    const std::string lobbyId = OnlineLobbyId();
+    if (data.clientId == LocalClientId() || lobbyId.empty()) {
+        Join(data);
+        return;
+    }
+    // In an online lobby the sign-in id must be one of the lobby record's members, which the lobby
+    // service admitted under that id; the host reads the record afresh, as members join it late.
+    // One read per client at a time, and none for a player who has joined: repeats are dropped.
+    if (Has(lobbyChecks_, data.clientId) || playerDataNetworkList.Contains(data)) return;
+    lobbyChecks_.push_back(data.clientId);
+    StartCoroutine(JoinAsLobbyMember(data, lobbyId));
+}
+
+void PlayerDataHandler::Join(const PlayerData& data) {
     if (bannedPlayerIds) {
         for (const PlayerData& banned : *bannedPlayerIds) {
             if (banned.playerAuthID == data.playerAuthID) {
@@ -285,7 +316,58 @@ void PlayerDataHandler::AddPlayerDataRpc(const PlayerData& data, net::RpcParams 
         }
     }
     if (playerDataNetworkList.Contains(data)) return;
+    if (!SignInIdIsFree(data)) return;
     playerDataNetworkList.Add(data);
+}
+
+bool PlayerDataHandler::SignInIdIsFree(const PlayerData& data) {
+    // One sign-in id is one player: a second connection with it would take over the first one's
+    // departure from the lobby record and its bans.
+    for (const PlayerData& other : playerDataNetworkList) {
+        if (other.clientId != data.clientId && other.playerAuthID == data.playerAuthID) {
+            RefuseJoin(data, "its sign-in id is held by client " + std::to_string(other.clientId),
+                       "Another player in this session is signed in with your account!");
+            return false;
+        }
+    }
+    return true;
+}
+
+engine::Coroutine PlayerDataHandler::JoinAsLobbyMember(PlayerData data, std::string lobbyId) {
+    services::Services* services = services::Services::Find(app());
+    bool member = false;
+    std::string failure;
+    if (services) {
+        try {
+            // Joining a lobby one is a member of only reads it.
+            const services::Lobby lobby = co_await services->Lobby().JoinLobbyById(lobbyId);
+            const std::string id = data.playerAuthID.ToString();
+            for (const services::LobbyPlayer& player : lobby.players) member = member || player.id == id;
+        } catch (const services::LobbyServiceException& e) {
+            failure = e.what();
+        }
+    }
+    Erase(lobbyChecks_, data.clientId);
+    if (!member) {
+        RefuseJoin(data,
+                   failure.empty() ? "its sign-in id is not a member of the lobby"
+                                   : "the lobby record could not be read (" + failure + ")",
+                   "Your account is not a member of this lobby!");
+        co_return;
+    }
+    // The sender may have left while the record was read.
+    net::NetworkManager* manager = GetNetworkManager();
+    if (!manager) co_return;
+    const std::vector<uint64_t>& connected = manager->ConnectedClientsIds();
+    if (std::find(connected.begin(), connected.end(), data.clientId) == connected.end()) co_return;
+    Join(data);
+}
+
+void PlayerDataHandler::RefuseJoin(const PlayerData& data, const std::string& why,
+                                   const std::string& reason) {
+    app().log().Warning("AddPlayerDataRpc: client " + std::to_string(data.clientId) + " refused: " + why);
+    net::NetworkManager* manager = GetNetworkManager();
+    if (manager && data.clientId != LocalClientId()) manager->DisconnectClient(data.clientId, reason);
 }
 
 void PlayerDataHandler::UpdatePlayerDataRpc(const PlayerData& data, net::RpcParams params) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Coroutine.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
 #include "game/match/PlayerData.h"
@@ -91,7 +92,15 @@ private:
     void OnClientDisconnected(uint64_t clientId);
     void OnListChanged(const net::NetworkListEvent<PlayerData>& change);
     void WriteAtIndex(const PlayerData& data);
+    // The host's join step for a record that passed the sender check: the ban list, then the
+    // sign-in id's checks, then the list.
+    void Join(const PlayerData& data);
+    // True when the record may join; otherwise the sender is refused with the reason.
+    bool SignInIdIsFree(const PlayerData& data);
+    engine::Coroutine JoinAsLobbyMember(PlayerData data, std::string lobbyId);
+    void RefuseJoin(const PlayerData& data, const std::string& why, const std::string& reason);
     uint64_t LocalClientId() const;
 
-    bool listCreated_ = false;  // only the registered instance owns the session's list
+    bool listCreated_ = false;           // only the registered instance owns the session's list
+    std::vector<uint64_t> lobbyChecks_;  // clients whose join waits for the lobby record
 };

@@ -3,6 +3,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "game/accounts/DatabaseHandler.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/match/NetworkGameManager.h"
 
@@ -11,12 +12,7 @@ engine::Ref<RewardsManager>& RewardsManager::Instance() {
 }
 
 void RewardsManager::Awake() {
-    engine::Ref<RewardsManager>& instance = Instance();
-    if (instance && instance.Get() != this) {
-        app().Destroy(gameObject());
-        return;
-    }
-    instance = engine::Ref<RewardsManager>(*this);
+    if (!RegisterInstance(*this, InstancePolicy::LaterCopyDestroysItself).isInstance) return;
     if (!transform().parent()) app().DontDestroyOnLoad(gameObject());
 }
 

@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Text.h"
+#include "game/app/Registration.h"
 #include "game/match/CountdownMath.h"
 #include "net/NetworkManager.h"
 
@@ -12,9 +13,7 @@ engine::Ref<TimerHandler>& TimerHandler::Instance() {
 }
 
 void TimerHandler::Awake() {
-    engine::Ref<TimerHandler>& instance = Instance();
-    if (instance) return;
-    instance = engine::Ref<TimerHandler>(*this);
+    if (!RegisterInstance(*this, InstancePolicy::FirstWins).isInstance) return;
     if (engine::AudioSource* source = audioSource.Get()) originalPitch = source->pitch;
 }
 
@@ -69,6 +68,7 @@ void TimerHandler::InterrupTimerRpc() {
 }
 
 void TimerHandler::StopLoops() {
+    ++timerRun_;
     if (timerRoutine_) StopCoroutine(timerRoutine_);
     if (pitchRoutine_) StopCoroutine(pitchRoutine_);
     timerRoutine_ = {};
@@ -90,11 +90,14 @@ void TimerHandler::StartTimerLocal(int32_t startTime, float timeDuration, bool p
 
 engine::Coroutine TimerHandler::runTimer(int32_t startTime, float timeDuration, bool playTimerSound,
                                          bool playIntenseSoundOnEnd, bool playLast3TickSound) {
+    // The loop's first step runs before its handle is stored, so it checks its run instead.
+    const uint64_t run = timerRun_;
     engine::AudioSource* source = audioSource.Get();
     if (playTimerSound && source) source->Play();
     if (source) source->pitch = originalPitch;
     isIntensePlayed = false;
     onTimerStart.Raise();
+    if (run != timerRun_) co_return;
     int32_t lastTick = 0;
     for (;;) {
         remainingTime = CountdownMath::RemainingTime(timeDuration, startTime, ServerTime());
@@ -116,6 +119,7 @@ engine::Coroutine TimerHandler::runTimer(int32_t startTime, float timeDuration, 
             }
         }
         onTick.Raise();
+        if (run != timerRun_) co_return;
         if (CountdownMath::IsOver(remainingTime)) {
             timerRoutine_ = {};
             OnTimerOver();
@@ -140,7 +144,9 @@ engine::Coroutine TimerHandler::LerpPitch() {
 
 void TimerHandler::OnTimerOver() {
     // The over event comes first, so a handler still reads the countdown as running.
+    const uint64_t run = timerRun_;
     onTimerOver.Raise();
+    if (run != timerRun_) return;  // a handler started a new countdown: leave it running
     if (engine::AudioSource* source = audioSource.Get()) source->Stop();
     isTimerStarted = false;
     remainingTime = 0;

@@ -71,6 +71,9 @@ private:
     void StopLoops();
     void ShowPanel(bool show);
 
+    // Moves on with every start and stop: a countdown loop whose run has moved on gives up at once,
+    // also when a handler it raised started or stopped the countdown within the loop's own step.
+    uint64_t timerRun_ = 0;
     engine::CoroutineHandle timerRoutine_;
     engine::CoroutineHandle pitchRoutine_;
     std::string label_;  // reused for the labels every frame

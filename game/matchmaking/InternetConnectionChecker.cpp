@@ -2,6 +2,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "game/app/Registration.h"
 #include "game/app/Utils.h"
 
 engine::Ref<InternetConnectionChecker>& InternetConnectionChecker::Instance() {
@@ -9,13 +10,8 @@ engine::Ref<InternetConnectionChecker>& InternetConnectionChecker::Instance() {
 }
 
 void InternetConnectionChecker::Awake() {
-    engine::Ref<InternetConnectionChecker>& instance = Instance();
-    if (instance && instance.Get() != this) {
-        // One checker for the whole run: the copy a later "Menu" brings goes at once.
-        app().Destroy(gameObject());
-        return;
-    }
-    instance = engine::Ref<InternetConnectionChecker>(*this);
+    // One checker for the whole run: the copy a later "Menu" brings goes at once.
+    if (!RegisterInstance(*this, InstancePolicy::LaterCopyDestroysItself).isInstance) return;
     if (!transform().parent()) app().DontDestroyOnLoad(gameObject());
 }
 

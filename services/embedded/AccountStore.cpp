@@ -10,6 +10,7 @@
 #include "services/Exceptions.h"
 #include "services/embedded/Database.h"
 #include "services/embedded/SecureRandom.h"
+#include "services/embedded/StoredText.h"
 
 namespace services::embedded {
 
@@ -86,6 +87,7 @@ void CheckName(const std::string& name) {
         if (c == '#' || u < 0x20 || u == 0x7f)
             Throw(Code::InvalidParameters, "A player name may not hold '#' or control characters.");
     }
+    if (!IsStorableText(name)) Throw(Code::InvalidParameters, "A player name must be valid UTF-8 text.");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "engine/App.h"
 #include "engine/Task.h"
+#include "engine/log/Log.h"
 #include "services/AuthenticationService.h"
 #include "services/embedded/Database.h"
 
@@ -88,5 +89,62 @@ auto RunOnBackend(engine::App& app, Work work, MapError mapError) {
                                    }
                                });
 }
+
+class EmbeddedBackend;
+
+// What a session-bound service's calls fail with when no player is signed in and when the
+// database fails, and the service's name for the log line of the latter ("Lobby").
+template <class Exception>
+struct SessionCallErrors {
+    Exception notSignedIn;
+    Exception unavailable;
+    std::string serviceName;
+};
+
+// The one call path of the services that act for the signed-in session (lobby, relay, cloud
+// save): `work(Store&, token, now)` runs on a worker thread against the back end's store, with the
+// session's token and the services clock read there. Before sign-in the task fails at once; a
+// DatabaseError is logged as a warning and reaches the caller as `errors.unavailable`.
+// Main thread only; the session is read when the call is made.
+template <class Store, class Exception>
+class SessionCaller {
+public:
+    // Picks the service's store from the back end (called on the worker thread).
+    using StoreOf = Store& (*)(EmbeddedBackend&);
+
+    SessionCaller(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
+                  std::shared_ptr<SessionState> session, Clock clock, StoreOf storeOf,
+                  SessionCallErrors<Exception> errors)
+        : app_(app),
+          backend_(std::move(backend)),
+          session_(std::move(session)),
+          clock_(std::move(clock)),
+          storeOf_(storeOf),
+          errors_(std::move(errors)) {}
+
+    template <class Work>
+    auto operator()(Work work) const {
+        using R = std::invoke_result_t<Work&, Store&, const std::string&, double>;
+        if (!session_->signedIn)
+            return engine::Task<R>::FromException(std::make_exception_ptr(errors_.notSignedIn));
+        engine::Log* log = &app_.log();
+        return RunOnBackend(
+            app_,
+            [backend = backend_, clock = clock_, storeOf = storeOf_, token = session_->token,
+             work]() mutable { return work(storeOf(*backend), token, clock()); },
+            [log, errors = errors_](const DatabaseError& e) {
+                log->Warning(errors.serviceName + " service unavailable: " + e.what());
+                throw errors.unavailable;
+            });
+    }
+
+private:
+    engine::App& app_;
+    std::shared_ptr<EmbeddedBackend> backend_;
+    std::shared_ptr<SessionState> session_;
+    Clock clock_;
+    StoreOf storeOf_;
+    SessionCallErrors<Exception> errors_;
+};
 
 }  // namespace services::embedded

@@ -6,6 +6,7 @@
 #include "services/Exceptions.h"
 #include "services/embedded/AccountStore.h"
 #include "services/embedded/Database.h"
+#include "services/embedded/StoredText.h"
 
 namespace services::embedded {
 
@@ -51,6 +52,8 @@ void CloudSaveStore::Save(const std::string& token, const std::map<std::string, 
         if (!ValidKey(key)) Throw(Code::InvalidArgument, "A key has 1 to 255 letters, digits, '_' or '-'.");
         if (value.size() > CloudSaveService::MaxValueBytes)
             Throw(Code::InvalidArgument, "A value is too large.");
+        if (!IsStorableText(value))
+            Throw(Code::InvalidArgument, "A value must be UTF-8 text without NUL characters.");
     }
     db_.Transaction([&](Database& db) {
         std::string player = RequirePlayer(db, token);

@@ -3,7 +3,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "services/embedded/PrivateFiles.h"
+#include "services/embedded/SecureRandom.h"
 
 namespace services::embedded {
 
@@ -91,6 +96,22 @@ CREATE TABLE cloud_items (
     PRIMARY KEY (player_id, key)
 );
 )sql";
+
+// Version 2: an allocation keeps only a hash of its key, which checks a key a client presents but
+// is no key itself. Version-1 files held the keys themselves; HashRelayKeys converts them.
+constexpr const char* SchemaV2 = "ALTER TABLE allocations RENAME COLUMN key TO key_hash";
+
+void HashRelayKeys(Database& db) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> keys;
+    {
+        Statement s = db.Prepare("SELECT id, key_hash FROM allocations");
+        while (s.Step()) keys.emplace_back(s.Text(0), s.Blob(1));
+    }
+    for (const auto& [id, key] : keys) {
+        auto hash = HashSecret(key);
+        db.Prepare("UPDATE allocations SET key_hash = ?2 WHERE id = ?1").Bind(1, id).BindBlob(2, hash).Run();
+    }
+}
 
 }  // namespace
 
@@ -183,9 +204,15 @@ bool Statement::IsNull(int column) const {
 }
 
 Database::Database(const std::string& path, int busyTimeoutMs) : path_(path) {
-    std::error_code ec;
+    // The file holds password and token hashes and players' saves: the user's alone. SQLite gives
+    // the -wal and -shm files it creates the mode of the database file, so a private database
+    // file keeps them private too; files left open to others by an older build are closed again.
     auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (!folder.empty() && !PrivateFiles::EnsureFolder(folder.string()))
+        throw DatabaseError(SQLITE_CANTOPEN, "cannot create the folder of the services database");
+    if (!PrivateFiles::CreateOrMakePrivate(path))
+        throw DatabaseError(SQLITE_CANTOPEN, "cannot create the services database");
+    for (const char* suffix : {"-wal", "-shm"}) PrivateFiles::MakePrivate(path + suffix);
 
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -255,10 +282,12 @@ void Database::Migrate() {
         }
         if (version > SchemaVersion)
             throw DatabaseError(SQLITE_ERROR, "the services database was written by a newer version");
-        if (version < 1) {
-            Exec(SchemaV1);
-            Exec("PRAGMA user_version=1");
+        if (version < 1) Exec(SchemaV1);
+        if (version < 2) {
+            Exec(SchemaV2);
+            HashRelayKeys(*this);
         }
+        if (version < SchemaVersion) Exec(("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str());
         Commit();
     } catch (...) {
         Rollback();

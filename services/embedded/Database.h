@@ -76,7 +76,8 @@ private:
 // The schema is created on first use and versioned with the file's user version.
 class Database {
 public:
-    // Opens (creating the file and its folder when missing) and brings the schema up to date.
+    // Opens (creating the file 0600 and its folder 0700 when missing, and making files of the
+    // database found open to others private again) and brings the schema up to date.
     // Throws DatabaseError.
     explicit Database(const std::string& path, int busyTimeoutMs = 5000);
     ~Database();
@@ -112,7 +113,7 @@ public:
     int64_t Changes() const;
 
     // Schema version this build writes.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
 private:
     void Exec(const char* sql);

@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "services/CloudSaveService.h"
+#include "services/Exceptions.h"
 #include "services/embedded/BackendCall.h"
 
 namespace services::embedded {
 
+class CloudSaveStore;
 class EmbeddedBackend;
 
 // The cloud save service on the embedded back end, for the signed-in session's player.
@@ -19,13 +21,7 @@ public:
     engine::Task<void> Save(const std::map<std::string, std::string>& items) override;
 
 private:
-    template <class Work>
-    auto Call(Work work);
-
-    engine::App& app_;
-    std::shared_ptr<EmbeddedBackend> backend_;
-    std::shared_ptr<SessionState> session_;
-    Clock clock_;
+    SessionCaller<CloudSaveStore, CloudSaveException> call_;
 };
 
 }  // namespace services::embedded

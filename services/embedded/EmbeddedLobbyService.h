@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "services/Exceptions.h"
 #include "services/LobbyService.h"
 #include "services/embedded/BackendCall.h"
 
@@ -30,14 +31,7 @@ public:
     engine::Task<void> DeleteLobby(const std::string& lobbyId) override;
 
 private:
-    // Runs `work(LobbyStore&, token, now)` on a worker for the signed-in session.
-    template <class Work>
-    auto Call(Work work);
-
-    engine::App& app_;
-    std::shared_ptr<EmbeddedBackend> backend_;
-    std::shared_ptr<SessionState> session_;
-    Clock clock_;
+    SessionCaller<LobbyStore, LobbyServiceException> call_;
 };
 
 }  // namespace services::embedded

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "engine/log/Log.h"
 #include "services/Exceptions.h"
 #include "services/embedded/EmbeddedBackend.h"
 #include "services/embedded/RelayStore.h"
@@ -40,46 +39,28 @@ uint16_t FindFreeUdpPort(const std::string& address) {
 EmbeddedRelayService::EmbeddedRelayService(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
                                            std::shared_ptr<SessionState> session, Clock clock,
                                            std::string hostAddress)
-    : app_(app),
-      backend_(std::move(backend)),
-      session_(std::move(session)),
-      clock_(std::move(clock)),
+    : call_(app, std::move(backend), std::move(session), std::move(clock),
+            [](EmbeddedBackend& backend) -> RelayStore& { return backend.relay(); },
+            {RelayServiceException(RelayExceptionReason::Unauthorized, "Sign in before using the relay."),
+             RelayServiceException(RelayExceptionReason::NetworkError, "The relay service is unavailable."),
+             "Relay"}),
       hostAddress_(std::move(hostAddress)) {}
 
-template <class Work>
-auto EmbeddedRelayService::Call(Work work) {
-    using R = std::invoke_result_t<Work&, RelayStore&, const std::string&, double>;
-    if (!session_->signedIn)
-        return engine::Task<R>::FromException(std::make_exception_ptr(
-            RelayServiceException(RelayExceptionReason::Unauthorized, "Sign in before using the relay.")));
-    engine::Log* log = &app_.log();
-    return RunOnBackend(
-        app_,
-        [backend = backend_, clock = clock_, token = session_->token, work]() mutable {
-            return work(backend->relay(), token, clock());
-        },
-        [log](const DatabaseError& e) {
-            log->Warning(std::string("Relay service unavailable: ") + e.what());
-            throw RelayServiceException(RelayExceptionReason::NetworkError,
-                                        "The relay service is unavailable.");
-        });
-}
-
 engine::Task<Allocation> EmbeddedRelayService::CreateAllocation(int maxConnections) {
-    return Call(
+    return call_(
         [maxConnections, address = hostAddress_](RelayStore& store, const std::string& token, double now) {
             return store.Create(token, maxConnections, address, FindFreeUdpPort(address), now);
         });
 }
 
 engine::Task<std::string> EmbeddedRelayService::GetJoinCode(const std::string& allocationId) {
-    return Call([allocationId](RelayStore& store, const std::string& token, double now) {
+    return call_([allocationId](RelayStore& store, const std::string& token, double now) {
         return store.GetJoinCode(token, allocationId, now);
     });
 }
 
 engine::Task<JoinAllocation> EmbeddedRelayService::JoinAllocationByCode(const std::string& joinCode) {
-    return Call([joinCode](RelayStore& store, const std::string& token, double now) {
+    return call_([joinCode](RelayStore& store, const std::string& token, double now) {
         return store.Join(token, joinCode, now);
     });
 }

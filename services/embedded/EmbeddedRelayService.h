@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "services/Exceptions.h"
 #include "services/RelayService.h"
 #include "services/embedded/BackendCall.h"
 
@@ -23,13 +24,7 @@ public:
     engine::Task<JoinAllocation> JoinAllocationByCode(const std::string& joinCode) override;
 
 private:
-    template <class Work>
-    auto Call(Work work);
-
-    engine::App& app_;
-    std::shared_ptr<EmbeddedBackend> backend_;
-    std::shared_ptr<SessionState> session_;
-    Clock clock_;
+    SessionCaller<RelayStore, RelayServiceException> call_;
     std::string hostAddress_;
 };
 

@@ -8,6 +8,7 @@
 #include "services/embedded/AccountStore.h"
 #include "services/embedded/Database.h"
 #include "services/embedded/SecureRandom.h"
+#include "services/embedded/StoredText.h"
 
 namespace services::embedded {
 
@@ -19,6 +20,10 @@ using Reason = LobbyExceptionReason;
     throw LobbyServiceException(reason, message);
 }
 
+void CheckText(const std::string& text) {
+    if (!IsStorableText(text)) Throw(Reason::BadRequest, "Lobby texts must be UTF-8 without NUL characters.");
+}
+
 void CheckData(const std::map<std::string, DataObject>& data) {
     if (data.size() > LobbyStore::MaxDataItems)
         Throw(Reason::BadRequest, "A lobby holds at most 20 data items.");
@@ -27,6 +32,8 @@ void CheckData(const std::map<std::string, DataObject>& data) {
             Throw(Reason::BadRequest, "A lobby data key has 1 to 64 characters.");
         if (item.value.size() > LobbyStore::MaxValueLength)
             Throw(Reason::BadRequest, "A lobby data value has at most 2048 characters.");
+        CheckText(key);
+        CheckText(item.value);
         // An index is searchable by anyone, so only public items may be indexed.
         if (item.index != DataIndex::None && item.visibility != DataVisibility::Public)
             Throw(Reason::BadRequest, "Only public lobby data can be indexed.");
@@ -210,6 +217,7 @@ Lobby LobbyStore::Create(const std::string& token, const std::string& name, int 
                          const CreateLobbyOptions& options, double now) {
     if (name.empty() || name.size() > MaxNameLength)
         Throw(Reason::BadRequest, "A lobby name has 1 to 64 characters.");
+    CheckText(name);
     if (maxPlayers < 1 || maxPlayers > MaxPlayersLimit)
         Throw(Reason::BadRequest, "A lobby has 1 to 100 players.");
     CheckData(options.data);
@@ -366,6 +374,8 @@ Lobby LobbyStore::UpdatePlayer(const std::string& token, const std::string& lobb
     if ((options.allocationId && options.allocationId->size() > MaxPlayerFieldLength) ||
         (options.connectionInfo && options.connectionInfo->size() > MaxPlayerFieldLength))
         Throw(Reason::BadRequest, "A player field has at most 1024 characters.");
+    for (const auto* field : {&options.allocationId, &options.connectionInfo})
+        if (*field) CheckText(**field);
     return db_.Transaction([&](Database& db) {
         std::string player = Begin(db, token, now);
         RequireLobby(db, lobbyId);

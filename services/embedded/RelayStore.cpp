@@ -1,5 +1,7 @@
 #include "services/embedded/RelayStore.h"
 
+#include <sodium.h>
+
 #include <cctype>
 
 #include "services/Exceptions.h"
@@ -33,14 +35,14 @@ void InsertAllocation(Database& db, Allocation& allocation, const std::string& o
     allocation.connectionData = SecureRandom::Bytes(RelayStore::ConnectionDataBytes);
     allocation.region = "local";
     Statement insert = db.Prepare(
-        "INSERT INTO allocations (id, owner_id, host_allocation_id, max_connections, address, port, key, "
-        "connection_data, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        "INSERT INTO allocations (id, owner_id, host_allocation_id, max_connections, address, port, "
+        "key_hash, connection_data, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     insert.Bind(1, allocation.allocationId).Bind(2, owner);
     if (hostAllocationId) insert.Bind(3, *hostAllocationId);
     insert.Bind(4, maxConnections)
         .Bind(5, address)
         .Bind(6, int(port))
-        .BindBlob(7, allocation.key)
+        .BindBlob(7, HashSecret(allocation.key))  // the key itself goes to its owner only
         .BindBlob(8, allocation.connectionData)
         .Bind(9, now)
         .Run();
@@ -112,6 +114,17 @@ JoinAllocation RelayStore::Join(const std::string& token, const std::string& joi
         InsertAllocation(db, allocation, player, &hostId, 1, address, port, now);
         return allocation;
     });
+}
+
+bool RelayStore::CheckKey(const std::string& allocationId, std::span<const uint8_t> key) {
+    auto presented = HashSecret(key);
+    std::vector<uint8_t> stored = db_.Transaction([&](Database& db) {
+        Statement s = db.Prepare("SELECT key_hash FROM allocations WHERE id = ?1");
+        s.Bind(1, allocationId);
+        return s.Step() ? s.Blob(0) : std::vector<uint8_t>();
+    });
+    // Constant time, so that timing tells nothing about how much of a guess was right.
+    return stored.size() == presented.size() && crypto_verify_32(stored.data(), presented.data()) == 0;
 }
 
 }  // namespace services::embedded

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "services/RelayService.h"
@@ -29,6 +30,11 @@ public:
                       double now);
     std::string GetJoinCode(const std::string& token, const std::string& allocationId, double now);
     JoinAllocation Join(const std::string& token, const std::string& joinCode, double now);
+
+    // ---- relay side of the back end, not reachable from clients ----
+    // Whether `key` is the key of allocation `allocationId`. The database keeps only a hash of
+    // each key, so a reader of the file learns no key that would pass this check.
+    bool CheckKey(const std::string& allocationId, std::span<const uint8_t> key);
 
 private:
     std::string Begin(Database& db, const std::string& token, double now);

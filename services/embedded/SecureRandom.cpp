@@ -64,4 +64,8 @@ std::array<uint8_t, 32> HashSecret(std::string_view secret) {
     return out;
 }
 
+std::array<uint8_t, 32> HashSecret(std::span<const uint8_t> secret) {
+    return HashSecret(std::string_view(reinterpret_cast<const char*>(secret.data()), secret.size()));
+}
+
 }  // namespace services::embedded

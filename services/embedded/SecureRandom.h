@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,6 @@ inline constexpr std::string_view CodeAlphabet = "23456789ABCDEFGHJKLMNPQRSTUVWX
 // A fixed-size, keyless hash of a high-entropy secret (a token or an access code), so that the
 // database never holds a usable secret. Not for passwords: those use Argon2id.
 std::array<uint8_t, 32> HashSecret(std::string_view secret);
+std::array<uint8_t, 32> HashSecret(std::span<const uint8_t> secret);
 
 }  // namespace services::embedded

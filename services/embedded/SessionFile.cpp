@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "services/embedded/PrivateFiles.h"
+
 namespace services::embedded {
 
 namespace {
@@ -36,8 +38,7 @@ SessionFile::SessionFile(const std::string& dataDir)
 
 std::optional<std::string> SessionFile::Read() const {
     // A file that others may read (written by hand or by an older build) is made private again.
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) == 0 && (info.st_mode & 077) != 0) ::chmod(path_.c_str(), 0600);
+    PrivateFiles::MakePrivate(path_);
     std::ifstream in(path_, std::ios::binary);
     if (!in) return std::nullopt;
     std::string text;
@@ -47,12 +48,7 @@ std::optional<std::string> SessionFile::Read() const {
 }
 
 bool SessionFile::Write(const std::string& token) const {
-    std::error_code ec;
-    if (!std::filesystem::exists(dir_, ec)) {
-        std::filesystem::create_directories(dir_, ec);
-        if (ec) return false;
-        ::chmod(dir_.c_str(), 0700);
-    }
+    if (!PrivateFiles::EnsureFolder(dir_)) return false;
     // Write a private temporary file, then rename it over the old one: readers never see a
     // partial token and the file is never readable by others, not even for a moment.
     std::string temp = path_ + ".tmp";

@@ -207,6 +207,25 @@ TEST_F(AudioManagerTest, NewestManagerTakesOverAndTheOldOneFadesOut) {
     EXPECT_FLOAT_EQ(newMusic.volume, 1.0f);
 }
 
+// Running fades go on when the public sound list grows (and its entries move) under them.
+TEST_F(AudioManagerTest, FadesSurviveTheSoundListGrowing) {
+    AudioManager& m = MakeManager("Audio", {MakeSound("music", 0.5f), MakeSound("wind", 0.8f)});
+    engine::AudioSource& music = Source(m, "music");
+    engine::AudioSource& wind = Source(m, "wind");
+    m.ForcePlay("wind");
+    m.Play("music");
+    m.Stop("wind", true);
+    StepFor(0.2f);
+    const Sound* before = m.sounds.data();
+    for (int i = 0; i < 64; ++i) m.sounds.push_back(MakeSound("extra" + std::to_string(i)));
+    ASSERT_NE(m.sounds.data(), before) << "the list must have moved for this test to mean anything";
+    StepFor(1.0f);
+    EXPECT_FALSE(wind.isPlaying());
+    EXPECT_FLOAT_EQ(wind.volume, 0.8f);
+    StepFor(1.0f);
+    EXPECT_FLOAT_EQ(music.volume, 0.5f);
+}
+
 TEST_F(AudioManagerTest, ClickSoundPlaysTheClickSource) {
     AudioManager& m = MakeManager("Audio", {});
     engine::AudioSource* source = nullptr;

@@ -5,6 +5,7 @@
 
 #include "content/Content.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/accounts/AuthenticationManager.h"
 #include "game/accounts/DatabaseHandler.h"
@@ -19,6 +20,8 @@
 #include "game/app/ui/Toast.h"
 #include "game/app/ui/ViewManager.h"
 #include "game/match/NetworkGameManager.h"
+#include "services/Services.h"
+#include "services/embedded/SimulatedGameServices.h"
 #include "tests/app/AppShellFixture.h"
 
 namespace {
@@ -28,6 +31,7 @@ struct BootFlowTest : apptest::AppShellFixture {
 
     BootFlowTest() {
         content::RegisterAppShellContent(app);
+        content::RegisterAccountsContent(app);  // the services object of "SignIn"
         app.sceneManager().sceneLoaded.Add([this](const std::string& name) { loaded.push_back(name); });
     }
     void Boot() {
@@ -45,6 +49,13 @@ struct BootFlowTest : apptest::AppShellFixture {
         ASSERT_NE(db, nullptr);
         db->isDataLoaded = true;
         db->onDataLoaded.Raise();
+    }
+    // Signs in and loads the data at once: "Menu" is active afterwards.
+    void BootToMenu() {
+        Boot();
+        SignIn();
+        LoadData();
+        Step(3);
     }
     bool LoadingShown() {
         GameLoader* loader = GameLoader::Instance().Get();
@@ -111,10 +122,7 @@ TEST_F(BootFlowTest, BuildLabelShowsTheBuildType) {
 }
 
 TEST_F(BootFlowTest, FirstSessionErrorIsShownInMenuAndCleared) {
-    Boot();
-    SignIn();
-    LoadData();
-    Step(3);
+    BootToMenu();
     ASSERT_EQ(app.sceneManager().activeSceneName(), "Menu");
     GameLife::SetError("CONNECTION LOST", "The host left.");
     GameLife::SetError("LOBBY CLOSED", "second");
@@ -134,10 +142,7 @@ TEST_F(BootFlowTest, FirstSessionErrorIsShownInMenuAndCleared) {
 }
 
 TEST_F(BootFlowTest, SignOutDestroysTheServicesAndReturnsToSignIn) {
-    Boot();
-    SignIn();
-    LoadData();
-    Step(3);
+    BootToMenu();
     ASSERT_EQ(app.sceneManager().activeSceneName(), "Menu");
     GameManager::Instance()->SignOut();
     EXPECT_FALSE(AuthenticationManager::Instance()->isSignedIn);
@@ -177,10 +182,7 @@ TEST_F(BootFlowTest, MenuButtonsFollowTheStoreAndAccount) {
 }
 
 TEST_F(BootFlowTest, BannerShowsOnlyWhileTheMainMenuIsCurrent) {
-    Boot();
-    SignIn();
-    LoadData();
-    Step(3);
+    BootToMenu();
     BannerAds* banner = BannerAds::Instance().Get();
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->isBannerShowing()) << "not loaded yet";
@@ -198,11 +200,40 @@ TEST_F(BootFlowTest, BannerShowsOnlyWhileTheMainMenuIsCurrent) {
     EXPECT_TRUE(banner->isBannerShowing());
 }
 
-TEST_F(BootFlowTest, CopyToClipboardShowsANotice) {
+// The simulated game services, counting the leaderboard screens asked for.
+struct LeaderboardSpy : services::embedded::SimulatedGameServices {
+    using SimulatedGameServices::SimulatedGameServices;
+    int screensShown = 0;
+    void ShowLeaderboardUI() override { ++screensShown; }
+};
+
+TEST_F(BootFlowTest, TheLeaderboardButtonOpensTheGameServicesScreen) {
+    LeaderboardSpy* games = nullptr;
+    services::ServicesOptions options;
+    options.makeGameServices = [&](engine::App& a,
+                                   std::shared_ptr<services::embedded::EmbeddedBackend> backend,
+                                   std::function<double()> clock) {
+        auto spy =
+            std::make_unique<LeaderboardSpy>(a, std::move(backend), std::move(clock),
+                                             services::embedded::SimulatedGameServicesAccount{"u1", "Kim"});
+        games = spy.get();
+        return std::unique_ptr<services::GameServices>(std::move(spy));
+    };
+    services::Services::Install(app, std::move(options));
+    ASSERT_NE(games, nullptr);
+    BuildConfiguration::Current().playStoreBuild = true;
     Boot();
     SignIn();
     LoadData();
     Step(3);
+    engine::GameObject* button = GameManager::Instance()->leaderboardButton.Get();
+    ASSERT_NE(button, nullptr);
+    button->GetComponent<engine::Button>()->Click();
+    EXPECT_EQ(games->screensShown, 1);
+}
+
+TEST_F(BootFlowTest, CopyToClipboardShowsANotice) {
+    BootToMenu();
     GameManager::Instance()->CopyToClipboard("player-42");
     EXPECT_EQ(app.clipboard().systemCopyBuffer, "player-42");
     EXPECT_EQ(Toast::currentText(), "Copied to Clipboard");

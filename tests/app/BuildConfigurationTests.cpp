@@ -9,6 +9,7 @@
 #include "engine/SceneManager.h"
 #include "engine/platform/Platform.h"
 #include "game/app/BuildConfiguration.h"
+#include "game/app/ClientOptions.h"
 #include "game/app/GameConfiguration.h"
 #include "tests/support/TempDir.h"
 
@@ -57,6 +58,10 @@ TEST(BuildConfigurationTest, RejectsBadInputNamingIt) {
         {"steam_build = maybe\n", {}, ":1: bad value for steam_build"},
         {"build_type = TESTER\nsecret = 1\n", {}, ":2: unknown key 'secret'"},
         {"build_type TESTER\n", {}, ":1: expected key = value"},
+        // Only a regular file of a sensible size is read.
+        {"", {"--config", dir.path()}, "is a folder, not a file"},
+        {"", {"--config", "/dev/zero"}, "is not a regular file"},
+        {std::string(64 * 1024 + 1, '#'), {}, "is larger than 64 KiB"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -73,12 +78,48 @@ TEST(BuildConfigurationTest, RejectsBadInputNamingIt) {
     }
 }
 
+TEST(ClientOptionsTest, ReadsFramesDataDirAndHelpAndRefusesTheRest) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorPart;  // empty: accepted
+        long frames = 0;
+        bool help = false;
+    };
+    const std::vector<Case> cases = {
+        {{"--frames", "600", "--data-dir", "/tmp/pg"}, "", 600},
+        {{"--frames", "9223372036854775807"}, "", 9223372036854775807L},
+        {{"--help"}, "", 0, true},
+        {{"--frames", "9223372036854775808"}, "--frames needs a whole number"},
+        {{"--frames", "99999999999999999999"}, "--frames needs a whole number"},
+        {{"--frames", "-1"}, "--frames needs a whole number"},
+        {{"--frames", "12x"}, "--frames needs a whole number"},
+        {{"--frames"}, "--frames needs a whole number"},
+        {{"--data-dir", ""}, "--data-dir needs a folder"},
+        {{"--verbose"}, "unknown argument: --verbose"},
+    };
+    for (const Case& c : cases) {
+        ClientOptions options;
+        std::string error;
+        const bool ok = ClientOptions::Parse(c.args, options, error);
+        EXPECT_EQ(ok, c.errorPart.empty()) << c.args.front() << " " << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(options.frames, c.frames);
+        EXPECT_EQ(options.help, c.help);
+    }
+    EXPECT_NE(std::string(ClientOptions::Usage()).find("--help"), std::string::npos);
+}
+
 TEST(GameConfigurationTest, TargetFrameRateFromRefreshRate) {
     struct Case {
         uint32_t numerator, denominator;
         int expected;
     };
-    for (Case c : {Case{144, 1, 144}, Case{60000, 1001, 59}, Case{0, 0, 60}, Case{0, 1, 60}}) {
+    // A ratio beyond an int's range falls back like an unknown one.
+    for (Case c : {Case{144, 1, 144}, Case{60000, 1001, 59}, Case{0, 0, 60}, Case{0, 1, 60},
+                   Case{4294967295u, 1, 60}}) {
         engine::RefreshRate rate{c.numerator, c.denominator};
         EXPECT_EQ(GameConfiguration::TargetFrameRateFor(rate.value()), c.expected)
             << c.numerator << "/" << c.denominator;

@@ -9,17 +9,13 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/accounts/AuthenticationManager.h"
 #include "game/settings/LocalPreferences.h"
-#include "tests/support/TempDir.h"
+#include "tests/app/AppShellFixture.h"
 
 namespace {
 
 using LP = LocalPreferences;
 
-struct PrefsFixture : ::testing::Test {
-    testsupport::TempDir dir;
-    engine::App app{engine::AppOptions{.name = "prefs", .dataDir = dir.path()}};
-    engine::App::Scope scope{app};
-};
+using PrefsFixture = apptest::AppShellFixture;
 
 // One row per key: its descriptor, the default an empty store reads, and another value to store.
 struct Row {

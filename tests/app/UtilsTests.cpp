@@ -8,17 +8,11 @@
 #include "game/app/PlayerStatus.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/Toast.h"
-#include "tests/support/TempDir.h"
+#include "tests/app/AppShellFixture.h"
 
 namespace {
 
-struct AppFixture : ::testing::Test {
-    testsupport::TempDir dir;
-    engine::App app{engine::AppOptions{.name = "appshell", .dataDir = dir.path()}};
-    engine::App::Scope scope{app};
-};
-
-using UtilsTest = AppFixture;
+using UtilsTest = apptest::AppShellFixture;
 
 TEST_F(UtilsTest, LoadVector2FallsBackPerHalf) {
     const engine::Vector2 def{3, 4};
@@ -69,7 +63,7 @@ TEST_F(UtilsTest, TouchControlsOnPhonesOnly) {
     EXPECT_FALSE(Utils::isTouchControls());
 }
 
-using GameLifeTest = AppFixture;
+using GameLifeTest = apptest::AppShellFixture;
 
 TEST_F(GameLifeTest, FirstErrorWinsUntilCleared) {
     EXPECT_FALSE(GameLife::showError());
@@ -85,7 +79,7 @@ TEST_F(GameLifeTest, FirstErrorWinsUntilCleared) {
     EXPECT_EQ(GameLife::errorTitle(), "KICKED");
 }
 
-using PlayerStatusTest = AppFixture;
+using PlayerStatusTest = apptest::AppShellFixture;
 
 TEST_F(PlayerStatusTest, PlayingLocksNotPlayingFreesOtherValuesIgnored) {
     PlayerStatus::UpdatePlayerStatus(PlayerStatus::Status::PLAYING);
@@ -99,7 +93,7 @@ TEST_F(PlayerStatusTest, PlayingLocksNotPlayingFreesOtherValuesIgnored) {
     EXPECT_EQ(app.cursor().lockState, engine::CursorLockMode::None);
 }
 
-using ToastTest = AppFixture;
+using ToastTest = apptest::AppShellFixture;
 
 TEST_F(ToastTest, ShowsForItsDurationAndDismisses) {
     Toast::Show("Copied to Clipboard", 0.5f);

@@ -277,6 +277,37 @@ TEST_F(ViewStackTest, WithoutDefaultViewTheMenuIsNeverCurrent) {
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
 }
 
+// A stacked view destroyed while open leaves the stack: the back key reaches the view below, and
+// once the stack is empty the menu is current again and Escape opens the quit dialog.
+TEST_F(ViewStackTest, ADestroyedViewLeavesTheStack) {
+    View& a = MakeView("A", Anim::NONE, true);
+    View& b = MakeView("B", Anim::NONE, true);
+    View& exitPanel = MakeView("ExitPanel", Anim::NONE, false);
+    SetUpManager();
+    app.CreateGameObject("Exit").AddComponent<ExitWindowHandler>().exitPanel = engine::Ref<View>(exitPanel);
+    Step();
+    a.Show();
+    b.Show();
+    app.Destroy(b.gameObject());
+    Step();
+    EXPECT_EQ(manager->stack.size(), 1u);
+    EXPECT_EQ(changes, (std::vector<bool>{false, false})) << "a view still stacked below: no change";
+
+    Press(engine::KeyCode::Escape);
+    EXPECT_FALSE(a.gameObject().activeSelf());
+    EXPECT_FALSE(exitPanel.gameObject().activeSelf());
+
+    // The last stacked view destroyed: the menu is current again.
+    a.Show();
+    app.Destroy(a.gameObject());
+    Step();
+    EXPECT_TRUE(manager->stack.empty());
+    EXPECT_TRUE(manager->isCurrentViewMenu());
+    EXPECT_EQ(changes.back(), true);
+    Press(engine::KeyCode::Escape);
+    EXPECT_TRUE(exitPanel.gameObject().activeSelf());
+}
+
 TEST_F(ViewStackTest, BackKeyWaitsWhileTheQuitDialogShows) {
     View& a = MakeView("A", Anim::NONE, true);
     View& exitPanel = MakeView("ExitPanel", Anim::NONE, false);

@@ -9,7 +9,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
@@ -17,10 +17,7 @@ namespace {
 
 using Kind = AudioEvent::Kind;
 
-struct AudioWorld : ::testing::Test {
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "audio", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct AudioWorld : enginetest::AppTest<> {
     std::shared_ptr<AudioClip> jingle = AudioClips::Of(app).Add("jingle", 1.0f);
     std::shared_ptr<AudioClip> click = AudioClips::Of(app).Add("click", 0.2f);
 

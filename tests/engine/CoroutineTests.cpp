@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-struct Fixture : ::testing::Test {
-    std::vector<std::string> seen;  // outlives the App: teardown may still run handlers
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "test", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct Fixture : enginetest::AppTest<> {
+    std::vector<std::string>& seen = witness;
     GameObject& host = app.CreateGameObject("host");
     Behaviour& owner = host.AddComponent<Behaviour>();
 
@@ -76,6 +73,28 @@ TEST_F(Coroutines, StopFromInsideFinishesTheStepAndNeverResumes) {
     self = owner.StartCoroutine(routine(owner, self, seen));
     Steps(5);
     EXPECT_EQ(seen, (std::vector<std::string>{"after stop"}));
+    EXPECT_EQ(app.scheduler().JobCount(), 0u);
+}
+
+TEST_F(Coroutines, AHandleOfAnEndedCoroutineNeverReachesTheOneStartedAfterIt) {
+    // Job slots are reused: an old handle must neither stop nor wait on the slot's next coroutine.
+    auto once = []() -> Coroutine { co_await NextFrame(); };
+    CoroutineHandle ended = owner.StartCoroutine(once());
+    Steps(1);
+    ASSERT_EQ(app.scheduler().JobCount(), 0u);
+    auto ticking = [](std::vector<std::string>& out) -> Coroutine {
+        for (;;) {
+            co_await NextFrame();
+            out.push_back("tick");
+        }
+    };
+    CoroutineHandle running = owner.StartCoroutine(ticking(seen));
+    EXPECT_NE(running.id, ended.id);
+    EXPECT_TRUE(ended.await_ready());
+    owner.StopCoroutine(ended);
+    Steps(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick", "tick"}));
+    owner.StopCoroutine(running);
     EXPECT_EQ(app.scheduler().JobCount(), 0u);
 }
 

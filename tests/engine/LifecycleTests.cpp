@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
@@ -31,11 +31,8 @@ public:
     std::string label;
 };
 
-struct AppFixture : ::testing::Test {
-    Journal j;  // outlives the App, whose teardown still calls OnDisable/OnDestroy
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "test", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct AppFixture : enginetest::AppTest<Journal> {
+    Journal& j = witness;
 };
 
 using Lifecycle = AppFixture;

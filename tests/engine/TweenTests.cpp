@@ -8,17 +8,14 @@
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-struct TweenWorld : ::testing::Test {
-    std::vector<std::string> calls;  // completion journal; outlives the App
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "tween", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct TweenWorld : enginetest::AppTest<> {
+    std::vector<std::string>& calls = witness;  // completion journal
 
     TweenWorld() { app.time().maximumDeltaTime = 10; }  // tests take long frames on purpose
 

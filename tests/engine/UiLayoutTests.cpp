@@ -3,23 +3,13 @@
 #include "engine/Engine.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-struct Layout : ::testing::Test {
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "ui", .dataDir = dir.path()}};
-    App::Scope scope{app};
-    RectTransform* canvas = nullptr;
-
-    Layout() {
-        app.screen().width = 800;
-        app.screen().height = 600;
-        canvas = &app.CreateGameObject("Canvas").AddComponent<RectTransform>();
-    }
+struct Layout : enginetest::UiTest<> {
     RectTransform& Element(RectTransform& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
                            Vector2 sizeDelta, Vector2 anchored) {
         auto& rt = app.CreateGameObject("element", &parent.transform()).AddComponent<RectTransform>();

@@ -13,7 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
@@ -39,19 +39,10 @@ private:
     std::string name_;
 };
 
-struct Pointer : ::testing::Test {
-    std::vector<std::string> log;  // outlives the App
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "ui", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct Pointer : enginetest::UiTest<> {
+    std::vector<std::string>& log = witness;
     EventSystem& events = EventSystem::Of(app);
-    RectTransform* canvas = nullptr;
 
-    Pointer() {
-        app.screen().width = 800;
-        app.screen().height = 600;
-        canvas = &app.CreateGameObject("Canvas").AddComponent<RectTransform>();
-    }
     // An element whose lower-left corner sits at (x, y) of its parent's lower-left corner.
     GameObject& Element(const std::string& name, RectTransform& parent, Rect r, bool image = true) {
         GameObject& object = app.CreateGameObject(name, &parent.transform());

@@ -13,17 +13,14 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/EngineFixture.h"
 
 using namespace engine;
 
 namespace {
 
-struct Widgets : ::testing::Test {
-    std::vector<std::string> seen;  // notifications; outlives the App, whose teardown ends editing
-    testsupport::TempDir dir;
-    App app{AppOptions{.name = "ui", .dataDir = dir.path()}};
-    App::Scope scope{app};
+struct Widgets : enginetest::AppTest<> {
+    std::vector<std::string>& seen = witness;  // notifications; the App's teardown ends editing
 
     template <class T>
     T& Widget(const std::string& name) {
@@ -129,7 +126,12 @@ TEST_F(Widgets, InputFieldLimitsFiltersAndMasks) {
         {InputContentType::DecimalNumber, "-1.2.5", "-1.25", "-1.25"},
         {InputContentType::Alphanumeric, "ab-c 12_", "abc12", "abc12"},
         {InputContentType::EmailAddress, ".a..b@c@d", "a.b@cd", "a.b@cd"},
-        {InputContentType::Password, "s\xC3\xA9" "cret", "s\xC3\xA9" "cret", "******"},
+        {InputContentType::Password,
+         "s\xC3\xA9"
+         "cret",
+         "s\xC3\xA9"
+         "cret",
+         "******"},
         {InputContentType::Pin, "12ab34", "1234", "****"},
     };
     for (const Case& c : cases) {

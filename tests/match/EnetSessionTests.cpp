@@ -4,47 +4,25 @@
 
 #include <memory>
 
-#include "services/Services.h"
-#include "services/embedded/EmbeddedBackend.h"
-#include "tests/match/MatchWorld.h"
+#include "tests/match/OnlineServices.h"
 
 namespace {
 
+using matchtest::Await;
 using matchtest::In;
 using matchtest::MatchWorld;
-
-template <class T>
-T Await(MatchWorld& world, engine::App& app, engine::Task<T> task) {
-    EXPECT_TRUE(matchtest::StepUntilDone(world, [&] { return task.IsDone(); }));
-    (void)app;
-    return task.Result();
-}
-void AwaitVoid(MatchWorld& world, engine::Task<void> task) {
-    EXPECT_TRUE(matchtest::StepUntilDone(world, [&] { return task.IsDone(); }));
-    task.Result();
-}
 
 TEST(EnetSession, HostKeepsTheLobbyRecordAndItsLeavingSendsTheClientToMenu) {
     MatchWorld world;
     world.overUdp = true;
     engine::App& host = world.AddPeer("host");
     engine::App& client = world.AddPeer("c1");
-    auto backend = std::make_shared<services::embedded::EmbeddedBackend>(
-        services::embedded::EmbeddedBackend::DatabasePath(world.apps.root()));
-    for (engine::App* app : world.peers) {
-        In(*app, [&] {
-            services::Services& s =
-                services::Services::Install(*app, services::ServicesOptions{.backend = backend});
-            AwaitVoid(world, s.Core().Initialize());
-            AwaitVoid(world, s.Authentication().SignInAnonymously());
-            NetworkGameManager::localPlayerAuthId() = s.Authentication().PlayerId();
-        });
-    }
+    matchtest::SignInEveryPeer(world);
 
     // The host creates the record and starts its session, then keeps the record alive.
     services::Lobby lobby = In(host, [&] {
         services::Services& s = *services::Services::Find(host);
-        return Await(world, host, s.Lobby().CreateLobby("Match", 4));
+        return Await(world, s.Lobby().CreateLobby("Match", 4));
     });
     In(host, [&] {
         NetworkGameManager* game = NetworkGameManager::Instance().Get();
@@ -63,7 +41,7 @@ TEST(EnetSession, HostKeepsTheLobbyRecordAndItsLeavingSendsTheClientToMenu) {
         static_cast<net::EnetTransport*>(net::NetworkManager::Singleton()->GetTransport())
             ->SetConnectionData(net::EnetConnectionData{"127.0.0.1", world.udpPort, "127.0.0.1"});
         services::Services& s = *services::Services::Find(client);
-        services::Lobby joined = Await(world, client, s.Lobby().JoinLobbyById(lobby.id));
+        services::Lobby joined = Await(world, s.Lobby().JoinLobbyById(lobby.id));
         NetworkGameManager* game = NetworkGameManager::Instance().Get();
         game->currentLobby = joined;
         game->currentLobbyID = joined.id;
@@ -78,8 +56,8 @@ TEST(EnetSession, HostKeepsTheLobbyRecordAndItsLeavingSendsTheClientToMenu) {
 
     // The host leaves as from its pause menu: the record goes first, then the session.
     In(host, [&] {
-        AwaitVoid(world, NetworkGameManager::Instance()->RemovePlayerFromLobby(
-                             NetworkGameManager::localPlayerAuthId()));
+        Await(world,
+              NetworkGameManager::Instance()->RemovePlayerFromLobby(NetworkGameManager::localPlayerAuthId()));
         ConnectionManager::Instance()->StopSession(true);
     });
     ASSERT_TRUE(world.StepUntil([&] { return MatchWorld::Scene(client) == "Menu"; }, 3000));
@@ -88,9 +66,8 @@ TEST(EnetSession, HostKeepsTheLobbyRecordAndItsLeavingSendsTheClientToMenu) {
     EXPECT_EQ(MatchWorld::Error(client).errorTitle, "CONNECTION LOST");
     EXPECT_EQ(MatchWorld::Scene(host), "Menu");
     EXPECT_FALSE(MatchWorld::Error(host).showError);
-    const std::vector<services::Lobby> left = In(client, [&] {
-        return Await(world, client, services::Services::Find(client)->Lobby().QueryLobbies());
-    });
+    const std::vector<services::Lobby> left =
+        In(client, [&] { return Await(world, services::Services::Find(client)->Lobby().QueryLobbies()); });
     EXPECT_TRUE(left.empty());
 }
 

@@ -3,28 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/log/Log.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/Toast.h"
-#include "services/Services.h"
-#include "services/embedded/EmbeddedBackend.h"
-#include "tests/match/MatchWorld.h"
+#include "tests/match/OnlineServices.h"
 
 namespace {
 
+using matchtest::Await;
 using matchtest::In;
 using matchtest::MatchWorld;
-
-template <class T>
-T Await(MatchWorld& world, engine::Task<T> task) {
-    EXPECT_TRUE(matchtest::StepUntilDone(world, [&] { return task.IsDone(); }));
-    return task.Result();
-}
-void AwaitVoid(MatchWorld& world, engine::Task<void> task) {
-    EXPECT_TRUE(matchtest::StepUntilDone(world, [&] { return task.IsDone(); }));
-    task.Result();
-}
 
 // A session whose peers are signed in and members of one lobby record.
 struct LobbySession {
@@ -35,17 +26,7 @@ struct LobbySession {
     explicit LobbySession(int clients) {
         world.AddPeer("host");
         for (int i = 1; i <= clients; ++i) world.AddPeer("c" + std::to_string(i));
-        backend = std::make_shared<services::embedded::EmbeddedBackend>(
-            services::embedded::EmbeddedBackend::DatabasePath(world.apps.root()));
-        for (engine::App* app : world.peers) {
-            In(*app, [&] {
-                services::Services& s =
-                    services::Services::Install(*app, services::ServicesOptions{.backend = backend});
-                AwaitVoid(world, s.Core().Initialize());
-                AwaitVoid(world, s.Authentication().SignInAnonymously());
-                NetworkGameManager::localPlayerAuthId() = s.Authentication().PlayerId();
-            });
-        }
+        backend = matchtest::SignInEveryPeer(world);
         lobby = In(world.host(), [&] { return Await(world, Lobby(world.host()).CreateLobby("Match", 4)); });
         world.StartSession(size_t(clients));
         for (engine::App* app : world.peers) {
@@ -160,8 +141,7 @@ TEST(LobbyRecord, AHeartbeatForAVanishedLobbyEndsTheSessionWithoutLobbyClosed) {
     world.StepFor(0.5f);
     EXPECT_EQ(MatchWorld::Manager(world.host())->notBeatedCounts, 0);
     // The record disappears behind the session's back; the next heartbeat finds it gone (16001).
-    In(world.host(),
-       [&] { AwaitVoid(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id)); });
+    In(world.host(), [&] { Await(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id)); });
     const bool ended =
         matchtest::StepUntilDone(world, [&] { return MatchWorld::Scene(world.host()) == "Menu"; });
     ASSERT_TRUE(ended);
@@ -180,7 +160,7 @@ TEST(LobbyRecord, AFailedStatusUpdateIsTriedOnceMore) {
     engine::LogCapture log(world.host().log());
     In(world.host(), [&] {
         Utils::enableDebugLogs() = true;
-        AwaitVoid(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id));
+        Await(world, LobbySession::Lobby(world.host()).DeleteLobby(session.lobby.id));
         NetworkGameManager::Instance()->ChangeLobbyStartStatus(true);
     });
     ASSERT_TRUE(
@@ -225,3 +205,45 @@ TEST(LobbyRecord, ThreeHeartbeatFailuresInARowCloseTheLobby) {
 }
 
 }  // namespace
+
+// In an online lobby a joining player's sign-in id must be a lobby member that no connected player
+// holds; any other join is refused and sent away, and its departure leaves the lobby record alone.
+TEST(LobbyRecord, AJoinIsTakenOnlyUnderAFreeMembersSignInId) {
+    enum class Claim { ConnectedMembersId, OwnIdNotAMember, OwnIdAsAMember };
+    struct Case {
+        const char* name;
+        Claim claim;
+    };
+    const std::vector<Case> cases = {
+        {"a connected member's id", Claim::ConnectedMembersId},
+        {"its own id, not a member", Claim::OwnIdNotAMember},
+        {"its own id, a member", Claim::OwnIdAsAMember},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LobbySession session(1);
+        MatchWorld& world = session.world;
+        const std::string member = In(world.peer(1), [] { return NetworkGameManager::localPlayerAuthId(); });
+        engine::App& newcomer = world.AddPeer("c2");
+        const std::string own = matchtest::SignIn(world, newcomer, session.backend);
+        if (c.claim == Claim::OwnIdAsAMember)
+            In(newcomer,
+               [&] { Await(world, LobbySession::Lobby(newcomer).JoinLobbyById(session.lobby.id)); });
+        if (c.claim == Claim::ConnectedMembersId)
+            In(newcomer, [&] { NetworkGameManager::localPlayerAuthId() = member; });
+        const size_t members = session.Read().players.size();
+        world.StartClient(2);
+
+        if (c.claim == Claim::OwnIdAsAMember) {
+            ASSERT_TRUE(
+                matchtest::StepUntilDone(world, [&] { return MatchWorld::RosterCount(world.host()) == 3; }));
+            EXPECT_EQ(MatchWorld::Roster(world.host())->GetPlayerData(2).playerAuthID, own);
+            continue;
+        }
+        ASSERT_TRUE(matchtest::StepUntilDone(world, [&] { return MatchWorld::Error(newcomer).showError; }));
+        world.StepFor(0.3f);
+        EXPECT_EQ(MatchWorld::Roster(world.host())->GetAllPlayerIdsList(), (std::vector<uint64_t>{0, 1}));
+        EXPECT_EQ(session.Read().players.size(), members);
+        EXPECT_TRUE(In(world.host(), [] { return PlayerDataHandler::Instance()->isPlayerDataExists(1); }));
+    }
+}

@@ -3,6 +3,8 @@
 // A host and its clients, each a full App with the match content, over the in-memory network on a
 // stepped clock. Peer 0 hosts.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "game/app/GameLife.h"
+#include "game/app/Utils.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
@@ -44,10 +47,13 @@ public:
     engine::App& AddPeer(const std::string& name) {
         engine::App& app = apps.Add(name);
         engine::App::Scope scope(app);
-        if (!app.sceneManager().HasScene("Menu"))
-            app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
+        if (!app.sceneManager().HasScene(Utils::MENU_SCENE))
+            app.sceneManager().RegisterScene(Utils::MENU_SCENE, [](engine::App&) {});
         content::RegisterMatchContent(app);
         content::RegisterPlayerContent(app);
+        content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
+        content::RegisterMatchmakingContent(app);
+        if (moreContent) moreContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
                 auto udp = std::make_unique<net::EnetTransport>(&a.log());
@@ -59,7 +65,7 @@ public:
         };
         NetworkGameManager::localPlayerName() = name;
         NetworkGameManager::localPlayerAuthId() = "auth-" + name;
-        app.sceneManager().LoadScene("Menu");
+        app.sceneManager().LoadScene(Utils::MENU_SCENE);
         app.Step(kFrame);  // builds "Menu"
         app.Step(kFrame);  // its components start
         peers.push_back(&app);
@@ -91,11 +97,11 @@ public:
         In(host(), [&] {
             ConnectionManager* connection = ConnectionManager::Instance().Get();
             connection->maxPlayers = maxPlayers;
-            connection->StartHost(true);
+            EXPECT_TRUE(connection->StartHost(true)) << "the host's start";
         });
     }
     void StartClient(size_t i) {
-        In(peer(i), [] { ConnectionManager::Instance()->StartClient(); });
+        In(peer(i), [&] { EXPECT_TRUE(ConnectionManager::Instance()->StartClient()) << peer(i).name(); });
     }
     // Host plus `clients` clients, all in the lobby holding the full roster.
     void StartSession(size_t clients, int maxPlayers = 4) {
@@ -139,6 +145,9 @@ public:
     // then set it to the bound port before clients start).
     bool overUdp = false;
     uint16_t udpPort = 0;
+
+    // Registers more content on every peer added afterwards (a mini-game's, say).
+    std::function<void(engine::App&)> moreContent;
 
     // Member order: the network outlives every App's transport.
     net::MemoryNetwork network;

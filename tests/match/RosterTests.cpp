@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/Log.h"
 #include "tests/match/MatchWorld.h"
 
 namespace {
@@ -91,6 +92,63 @@ TEST(Roster, ReplacementsReRaiseDeathsAndALateJoinerCountsEveryoneAlive) {
         EXPECT_EQ(MatchWorld::Roster(*app)->GetAlivePlayerCount(), 4) << app->name();
         EXPECT_FALSE(MatchWorld::Roster(*app)->GetPlayerData(1).isEliminated) << app->name();
     }
+}
+
+// A join record counts as alive, unready and unqualified whatever flags it arrived with, so the
+// host's own rules (the kill) still apply to it.
+TEST(Roster, AJoinRecordStartsWithEveryFlagFalse) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1"}) world.AddPeer(name);
+    world.StartSession(1);
+    // The host forgets c1's record; c1 then joins again with every flag set.
+    In(world.host(), [] {
+        PlayerDataHandler* r = PlayerDataHandler::Instance().Get();
+        r->playerDataNetworkList.Remove(r->GetPlayerData(1));
+    });
+    ASSERT_TRUE(world.StepUntil([&] { return MatchWorld::RosterCount(world.peer(1)) == 1; }));
+    In(world.peer(1), [] {
+        PlayerData forged;
+        forged.clientId = 1;
+        forged.playerAuthID = "auth-c1";
+        forged.isReadyInLobby = forged.isEliminated = forged.isQualifiedCurrentRound = true;
+        forged.isJoinedAfterStarted = forged.isOwnerLeft = true;
+        PlayerDataHandler::Instance()->AddPlayerDataRpc(forged);
+    });
+    ASSERT_TRUE(world.StepUntil([&] { return MatchWorld::RosterCount(world.peer(1)) == 2; }));
+    for (engine::App* app : world.peers) {
+        const PlayerData d = MatchWorld::Roster(*app)->GetPlayerData(1);
+        EXPECT_FALSE(d.isReadyInLobby || d.isEliminated || d.isQualifiedCurrentRound ||
+                     d.isJoinedAfterStarted || d.isOwnerLeft)
+            << app->name();
+    }
+    In(world.host(), [] { NetworkGameManager::Instance()->KillPlayer(1); });
+    world.StepFor(0.3f);
+    for (engine::App* app : world.peers) {
+        EXPECT_TRUE(MatchWorld::Roster(*app)->GetPlayerData(1).isEliminated) << app->name();
+        EXPECT_EQ(MatchWorld::Roster(*app)->GetAlivePlayerIdsList(), std::vector<uint64_t>{0}) << app->name();
+    }
+}
+
+// A second connection with a sign-in id that a connected player holds is refused and sent away;
+// the holder keeps its place.
+TEST(Roster, ASignInIdHeldByAConnectedPlayerIsRefused) {
+    MatchWorld world;
+    for (const char* name : {"host", "c1", "c2"}) world.AddPeer(name);
+    world.StartSession(1);
+    In(world.peer(2), [] { NetworkGameManager::localPlayerAuthId() = "auth-c1"; });
+    engine::LogCapture log(world.host().log());
+    world.StartClient(2);
+    ASSERT_TRUE(world.StepUntil([&] { return MatchWorld::Error(world.peer(2)).showError; }));
+    EXPECT_EQ(MatchWorld::Error(world.peer(2)).errorDescription,
+              "Another player in this session is signed in with your account!");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "held by client 1"));
+    world.StepFor(0.3f);
+    for (size_t i = 0; i < 2; ++i) {
+        PlayerDataHandler* r = MatchWorld::Roster(world.peer(i));
+        EXPECT_EQ(r->GetAllPlayerIdsList(), (std::vector<uint64_t>{0, 1})) << i;
+        EXPECT_EQ(r->GetPlayerData(1).playerAuthID, "auth-c1") << i;
+    }
+    EXPECT_EQ(MatchWorld::Net(world.host())->ConnectedClientsIds().size(), 2u);
 }
 
 TEST(Roster, HeldItemsAndTheLocalHolderEvent) {

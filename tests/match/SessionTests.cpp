@@ -76,6 +76,34 @@ TEST(Session, AFifthPeerIsRefusedWithServerIsFull) {
     EXPECT_EQ(MatchWorld::RosterCount(world.host()), 4);
 }
 
+// A start that the networking layer refuses ends in a fresh "Menu" with an error to show; a second
+// start while a session runs is refused and leaves that session running.
+TEST(Session, AFailedStartEndsInMenuWithAnErrorAndARepeatedStartChangesNothing) {
+    MatchWorld world;
+    world.AddPeer("host");
+    engine::App& second = world.AddPeer("second");
+    world.StartSession(0);
+    std::vector<std::string> loads;
+    second.sceneManager().sceneLoaded.Add([&](const std::string& name) { loads.push_back(name); });
+    const engine::Ref<ConnectionManager> before = In(second, [] { return ConnectionManager::Instance(); });
+    // The in-memory address "host" is taken by the running host.
+    EXPECT_FALSE(In(second, [] { return ConnectionManager::Instance()->StartHost(true); }));
+    EXPECT_EQ(MatchWorld::Error(second).errorTitle, "CONNECTION FAILED");
+    EXPECT_EQ(MatchWorld::Error(second).errorDescription, "The game could not be hosted on this device!");
+    ASSERT_TRUE(world.StepUntil([&] { return !loads.empty(); }));
+    EXPECT_EQ(loads, std::vector<std::string>{"Menu"});
+    world.Step();
+    EXPECT_FALSE(before) << "the session objects were built afresh";
+    EXPECT_NE(In(second, [] { return ConnectionManager::Instance().Get(); }), nullptr);
+    EXPECT_TRUE(MatchWorld::Error(second).showError) << "kept for the error screen";
+
+    EXPECT_FALSE(In(world.host(), [] { return ConnectionManager::Instance()->StartClient(); }));
+    world.StepFor(0.3f);
+    EXPECT_TRUE(MatchWorld::Net(world.host())->IsHost());
+    EXPECT_FALSE(MatchWorld::Error(world.host()).showError);
+    EXPECT_EQ(MatchWorld::Scene(world.host()), content::kLobbyScene);
+}
+
 TEST(Session, LeaveKickAndBanReachEveryPeer) {
     MatchWorld world;
     for (const char* name : {"host", "c1", "c2", "c3"}) world.AddPeer(name);

@@ -115,6 +115,17 @@ TEST(Spawning, AFixedRotationIsKeptAndAModeWithoutHandlerSpawnsNothing) {
         return all.size();
     });
     EXPECT_EQ(after, before);
+
+    // A handler template the networking layer does not know is refused: logged, and not left behind
+    // as an object that no peer but the host has.
+    host.RegisterTemplate("Unregistered Handler",
+                          [](engine::GameObject& root) { root.AddComponent<net::NetworkObject>(); });
+    mode->gameHandlerScriptObject = "Unregistered Handler";
+    engine::LogCapture log(host.log());
+    In(host, [&] { game->SpawnGameHandler(); });
+    world.Step();
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Spawning"));
+    EXPECT_EQ(host.Find("Unregistered Handler"), nullptr);
 }
 
 }  // namespace
@@ -137,7 +148,7 @@ TEST(ItemPass, AHitPassesAGivableItemToAVictimHoldingNothing) {
     Item* item = In(host, [] {
         Item& it = *engine::App::Current().Instantiate("Test Item").GetComponent<Item>();
         it.SetHolder(1);
-        (void)it.GetNetworkObject()->SpawnWithOwnership(1, true);
+        EXPECT_EQ(it.GetNetworkObject()->SpawnWithOwnership(1, true), net::SpawnResult::Ok);
         PlayerDataHandler::Instance()->SetHoldingItem(1, &it);
         Utils::enableDebugLogs() = true;
         return &it;

@@ -55,6 +55,20 @@ struct TimerSpy {
     }
 };
 
+// A host and one client in session, each with a spy on its countdown.
+struct SpiedPair {
+    MatchWorld world;
+    std::vector<TimerSpy> spies = std::vector<TimerSpy>(2);
+
+    SpiedPair() {
+        world.AddPeer("host");
+        world.AddPeer("c1");
+        world.StartSession(1);
+        spies[0].Attach(world.host());
+        spies[1].Attach(world.peer(1));
+    }
+};
+
 // A countdown of D seconds ends more than D - 2 and at most D - 1 seconds after the host's call, on
 // the host and on a client whose clock is offset and whose link has latency.
 TEST(SharedCountdown, TimingOnHostAndClient) {
@@ -142,13 +156,9 @@ TEST(SharedCountdown, ALateJoinersCopyIsSilentAndReachesOnlyIt) {
 }
 
 TEST(SharedCountdown, HostRulesRestartsAndInterrupts) {
-    MatchWorld world;
-    world.AddPeer("host");
-    world.AddPeer("c1");
-    world.StartSession(1);
-    std::vector<TimerSpy> spies(2);
-    spies[0].Attach(world.host());
-    spies[1].Attach(world.peer(1));
+    SpiedPair pair;
+    MatchWorld& world = pair.world;
+    std::vector<TimerSpy>& spies = pair.spies;
     TimerHandler* hostTimer = Timer(world.host());
     TimerHandler* clientTimer = Timer(world.peer(1));
 
@@ -242,3 +252,65 @@ TEST(SharedCountdown, TheIntensePhaseStartsTheSoundAndRampsItsPitch) {
 }
 
 }  // namespace
+
+// An interrupt raised by a handler of the countdown's own events stops it at that step, whichever
+// step it is, and no over event follows on any peer.
+TEST(SharedCountdown, AnInterruptFromAnyHandlerStopsItWithoutTheOverEvent) {
+    enum class From { Start, FirstTick, LaterTick, LastTick };
+    struct Case {
+        const char* name;
+        From from;
+    };
+    const std::vector<Case> cases = {
+        {"start event", From::Start},
+        {"first tick", From::FirstTick},
+        {"a later tick", From::LaterTick},
+        {"last tick", From::LastTick},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpiedPair pair;
+        MatchWorld& world = pair.world;
+        std::vector<TimerSpy>& spies = pair.spies;
+        TimerHandler* host = Timer(world.host());
+        int ticks = 0;
+        bool interrupted = false;
+        auto interrupt = [&] {
+            if (interrupted) return;
+            interrupted = true;
+            In(world.host(), [&] { host->InterruptTimer(); });
+        };
+        host->onTimerStart.Add([&] {
+            if (c.from == From::Start) interrupt();
+        });
+        host->onTick.Add([&] {
+            ++ticks;
+            const bool now = (c.from == From::FirstTick && ticks == 1) ||
+                             (c.from == From::LaterTick && ticks == 10) ||
+                             (c.from == From::LastTick && host->remainingTime == 0);
+            if (now) interrupt();
+        });
+
+        In(world.host(), [&] { host->StartTimer(3, false, false, false); });
+        world.StepFor(4.0f);
+        EXPECT_TRUE(interrupted);
+        for (TimerSpy& spy : spies) {
+            // A client counts down on its own view of the clock and may reach its last tick before
+            // the host's interrupt arrives.
+            if (c.from == From::LastTick && spy.app != &world.host()) continue;
+            EXPECT_EQ(spy.events, std::vector<std::string>{"start"}) << spy.app->name();
+            EXPECT_LT(spy.overAt, 0) << spy.app->name();
+        }
+        EXPECT_FALSE(host->isTimerStarted);
+        EXPECT_FALSE(Timer(world.peer(1))->isTimerStarted);
+        // Nothing ticks after the step that interrupted.
+        if (c.from == From::Start) EXPECT_EQ(ticks, 0);
+        if (c.from == From::FirstTick) EXPECT_EQ(ticks, 1);
+        if (c.from == From::LaterTick) EXPECT_EQ(ticks, 10);
+
+        // The countdown can run again after the interrupt and then ends as usual.
+        spies[0].events.clear();
+        In(world.host(), [&] { host->StartTimer(0, false, false, false); });
+        EXPECT_EQ(spies[0].events.back(), "over (still started)");
+    }
+}

@@ -69,7 +69,7 @@ TEST(SceneLoadingTests, ALoadReplacesTheSceneEverywhereWithItsThreeEvents) {
     ASSERT_TRUE(world.ConnectAll());
     TestPlayer* withScene = world.In(0, [&] {
         engine::GameObject& o = world.host().Instantiate("Player");
-        o.GetComponent<net::NetworkObject>()->SpawnWithOwnership(1, true);
+        EXPECT_EQ(o.GetComponent<net::NetworkObject>()->SpawnWithOwnership(1, true), net::SpawnResult::Ok);
         return o.GetComponent<TestPlayer>();
     });
     TestPlayer* kept = SpawnPlayer(world, 2, "Kept");

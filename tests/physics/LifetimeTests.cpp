@@ -75,4 +75,34 @@ TEST_F(Lifetimes, ControllerIsASolidForBodies) {
     EXPECT_GE(journal.Count("CollisionEnter:walker"), 1);
 }
 
+// A trigger carried by a parent's body reports to the body's object too; once that body is destroyed
+// the trigger stays on as a static volume of its own, and nothing tries to reach the body's object.
+TEST_F(Lifetimes, TriggerOutlivesTheBodyThatCarriedIt) {
+    GameObject& carrier = app.CreateGameObject("carrier");
+    Rigidbody& body = carrier.AddComponent<Rigidbody>();
+    body.SetIsKinematic(true);
+    physicstest::Journal carrierJournal;
+    carrier.AddComponent<physicstest::ContactSpy>(carrierJournal);
+    GameObject& hand = app.CreateGameObject("hand", &carrier.transform());
+    BoxCollider& volume = hand.AddComponent<BoxCollider>();
+    volume.SetIsTrigger(true);
+    Spy(volume);
+    BoxCollider& post = Box("post", {0, 0, 0.5f}, {1, 1, 1});
+    post.gameObject().AddComponent<Rigidbody>().SetIsKinematic(true);
+    Step();
+    EXPECT_EQ(carrierJournal.Count("TriggerEnter:post"), 1);
+    EXPECT_EQ(journal.Count("TriggerEnter:post"), 1);
+
+    app.Destroy(&body);
+    Step();
+    carrierJournal.Clear();
+    journal.Clear();
+    Step(2);
+    EXPECT_TRUE(carrierJournal.lines.empty());
+    // Standing on its own, the volume starts its contacts afresh.
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"TriggerEnter:post", "TriggerStay:post"}));
+    app.Destroy(&carrier);
+    Step();
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "services/Exceptions.h"
 #include "services/embedded/AccountStore.h"
 #include "services/embedded/SessionFile.h"
+#include "services/embedded/SimulatedGameServices.h"
 #include "tests/services/ServicesTestWorld.h"
 
 namespace {
@@ -177,7 +178,10 @@ TEST(AuthenticationServiceTests, PlayerNamesAreGeneratedOnceAndUpdatedWithANewSu
 TEST(AuthenticationServiceTests, LinkingKeepsTheAccountAndRefusesAnAccountLinkedElsewhere) {
     ServicesWorld world;
     services::ServicesOptions withGames;
-    withGames.simulatedGameServices = services::embedded::SimulatedGameServicesAccount{"ext-42", "Gamer"};
+    withGames.makeGameServices = [](engine::App& app, auto backend, auto clock) {
+        return std::make_unique<services::embedded::SimulatedGameServices>(
+            app, backend, clock, services::embedded::SimulatedGameServicesAccount{"ext-42", "Gamer"});
+    };
     Client& guest = world.Add("guest", withGames);
     guest.Await(guest.auth().SignInAnonymously());
     std::string guestId = guest.auth().PlayerId();

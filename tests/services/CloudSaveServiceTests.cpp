@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <map>
 #include <string>
 
 #include "engine/log/Log.h"
 #include "services/Exceptions.h"
+#include "tests/services/RawDatabase.h"
 #include "tests/services/ServicesTestWorld.h"
 
 namespace {
@@ -65,21 +65,18 @@ TEST(CloudSaveServiceTests, ALoadFailsAsAWholeWhenTheDatabaseCannotBeRead) {
     services::ServicesOptions impatient;
     impatient.backend =
         std::make_shared<services::embedded::EmbeddedBackend>(world.backend->databasePath(), 50);
-    impatient.dataDir = world.DataDir("player");
-    Client c("player", impatient.dataDir, impatient);
+    Client& c = world.Add("player", impatient);
     c.Await(c.auth().SignInAnonymously());
     c.Await(c.services.CloudSave().Save({{"currency", "100"}}));
 
     // Another process holds the write lock for longer than the busy timeout: no partial answer.
-    sqlite3* blocker = nullptr;
-    ASSERT_EQ(sqlite3_open(world.backend->databasePath().c_str(), &blocker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    servicestest::RawDatabase blocker(world.backend->databasePath());
+    ASSERT_EQ(blocker.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
     engine::LogCapture capture(c.app.log());
     auto e = c.Fail<CloudSaveException>(c.services.CloudSave().LoadAll());
     EXPECT_EQ(e.code(), CloudSaveErrorCode::ServiceUnavailable);
     EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "Cloud save service unavailable"));
-    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(blocker);
+    blocker.Exec("ROLLBACK");
 
     EXPECT_EQ(c.Await(c.services.CloudSave().LoadAll()), (Items{{"currency", "100"}}));
 }

@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/log/Log.h"
 #include "services/Exceptions.h"
+#include "services/simulated/SimulatedAdvertising.h"
 #include "tests/services/ServicesTestWorld.h"
 
 namespace {
@@ -32,8 +33,7 @@ TEST(PlatformServicesTests, CoreStartsOnceAndReportsAFailedStart) {
     std::ofstream(blocked) << "x";
     services::ServicesOptions options;
     options.backend = std::make_shared<services::embedded::EmbeddedBackend>(blocked + "/services.db");
-    options.dataDir = world.DataDir("broken");
-    Client broken("broken", options.dataDir, options);
+    Client& broken = world.Add("broken", options);
     engine::LogCapture capture(broken.app.log());
     auto e = broken.Fail<services::RequestFailedException>(broken.services.Core().Initialize());
     EXPECT_EQ(e.errorCode(), int(services::CommonErrorCode::ServiceUnavailable));
@@ -71,7 +71,9 @@ class SimulatedAdvertisingTests : public ::testing::Test {
 protected:
     Client& Make(services::SimulatedAdvertisingOptions ads) {
         services::ServicesOptions options;
-        options.simulatedAdvertising = ads;
+        options.makeAdvertising = [ads](engine::App& app) {
+            return std::make_unique<services::SimulatedAdvertising>(app, ads);
+        };
         return world.Add("player", options);
     }
     // Steps App time (the network's delays run on unscaled App time).

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
 #include "services/Exceptions.h"
+#include "services/embedded/RelayStore.h"
 #include "tests/services/ServicesTestWorld.h"
 
 namespace {
@@ -12,6 +15,16 @@ using services::RelayExceptionReason;
 using services::RelayServiceException;
 using servicestest::Client;
 using servicestest::ServicesWorld;
+
+// Every byte of the database's files (the -wal and -shm files too), as a reader of them sees it.
+std::string DatabaseFileBytes(const std::string& path) {
+    std::string bytes;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::ifstream in(path + suffix, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return bytes;
+}
 
 TEST(RelayServiceTests, AClientJoinsTheHostAllocationByItsJoinCode) {
     ServicesWorld world;
@@ -64,6 +77,26 @@ TEST(RelayServiceTests, RefusalsCarryTheirReasons) {
     other.auth().SignOut(false);
     EXPECT_EQ(other.Fail<RelayServiceException>(relay.CreateAllocation(2)).reason(),
               RelayExceptionReason::Unauthorized);
+}
+
+TEST(RelayServiceTests, TheDatabaseHoldsNoKeyOnlyWhatChecksOne) {
+    ServicesWorld world;
+    Client& host = world.AddGuest("host");
+    Client& client = world.AddGuest("client");
+    services::Allocation allocation = host.Await(host.services.Relay().CreateAllocation(4));
+    std::string joinCode = host.Await(host.services.Relay().GetJoinCode(allocation.allocationId));
+    services::JoinAllocation joined = client.Await(client.services.Relay().JoinAllocationByCode(joinCode));
+
+    const std::string files = DatabaseFileBytes(world.backend->databasePath());
+    ASSERT_FALSE(files.empty());
+    for (const auto* key : {&allocation.key, &joined.key})
+        EXPECT_EQ(files.find(std::string(key->begin(), key->end())), std::string::npos);
+
+    auto& relay = world.backend->relay();
+    EXPECT_TRUE(relay.CheckKey(allocation.allocationId, allocation.key));
+    EXPECT_TRUE(relay.CheckKey(joined.allocationId, joined.key));
+    EXPECT_FALSE(relay.CheckKey(allocation.allocationId, joined.key));
+    EXPECT_FALSE(relay.CheckKey("no-such-allocation", allocation.key));
 }
 
 }  // namespace

@@ -94,12 +94,13 @@ public:
           backend(std::make_shared<services::embedded::EmbeddedBackend>(
               services::embedded::EmbeddedBackend::DatabasePath(dir.path()))) {}
 
-    // A client with its own data folder `name` (so its own stored session).
+    // A client with its own data folder `name` (so its own stored session), on the world's back
+    // end unless `options` names another (another busy timeout, a database elsewhere).
     Client& Add(const std::string& name, services::ServicesOptions options = {}) {
         const std::string dataDir = DataDir(name);
         options.dataDir = dataDir;
         if (!wallClock_) options.clock = clock.Fn();
-        options.backend = backend;
+        if (!options.backend) options.backend = backend;
         clients.push_back(std::make_unique<Client>(name, dataDir, std::move(options)));
         return *clients.back();
     }

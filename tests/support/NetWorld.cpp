@@ -1,9 +1,9 @@
 #include "tests/support/NetWorld.h"
 
-#include <cassert>
 #include <chrono>
 #include <thread>
 
+#include "engine/Assert.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/log/Log.h"
@@ -56,7 +56,7 @@ std::unique_ptr<net::Transport> NetWorld::MakeTransport(engine::App& app, size_t
 
 net::NetworkManager& NetWorld::manager(size_t i) {
     net::NetworkManager* m = managers_.at(i).Get();
-    assert(m && "the peer's manager was destroyed");
+    ENGINE_ASSERT(m, "the peer's manager was destroyed");
     return *m;
 }
 

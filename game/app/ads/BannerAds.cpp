@@ -7,7 +7,7 @@ engine::Ref<BannerAds>& BannerAds::Instance() {
 }
 
 void BannerAds::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void BannerAds::ShowBannerAd() {

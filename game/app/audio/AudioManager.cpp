@@ -5,6 +5,7 @@
 
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "game/app/Registration.h"
 
 namespace {
 struct OldAudioManager {
@@ -21,15 +22,12 @@ engine::Ref<AudioManager>& AudioManager::oldInstance() {
 }
 
 void AudioManager::Awake() {
-    engine::Ref<AudioManager>& instance = Instance();
-    AudioManager* previous = instance.Get();
-    instance = engine::Ref<AudioManager>(*this);
+    AudioManager* previous = RegisterInstance(*this, InstancePolicy::NewestWins, audioStoppingTime).replaced;
     transform().SetParent(nullptr);
     app().DontDestroyOnLoad(gameObject());
-    if (previous && previous != this) {
+    if (previous) {
         oldInstance() = engine::Ref<AudioManager>(*previous);
         previous->StopAllSounds();
-        app().Destroy(previous->gameObject(), audioStoppingTime);
     }
 
     fades_.assign(sounds.size(), Fade{});
@@ -90,22 +88,24 @@ void AudioManager::PlaySound(Sound& s) {
 
 engine::Coroutine AudioManager::FadeIn(size_t index) {
     while (isStopping) co_await engine::NextFrame();
-    Sound& s = sounds[index];
-    if (!s.source) co_return;
+    // A fade keeps its own handle on the source and a copy of the entry's volume, never a
+    // reference into `sounds`, which moves when the list grows.
+    if (index >= sounds.size() || !sounds[index].source) co_return;
+    const engine::Ref<engine::AudioSource> handle = sounds[index].source;
+    const float target = sounds[index].volume;
     const uint64_t generation = BeginFade(index, FadeKind::In);
-    const float target = s.volume;
-    s.source->volume = 0;
-    s.source->Play();
+    handle->volume = 0;
+    handle->Play();
     float elapsed = 0;
     while (true) {
-        engine::AudioSource* source = s.source.Get();
+        engine::AudioSource* source = handle.Get();
         if (!source || FadeOf(index).generation != generation) co_return;
         elapsed += app().time().deltaTime;
         source->volume = target * std::clamp(elapsed / audioStartingTime, 0.0f, 1.0f);
         if (!source->isPlaying() || source->volume >= target) break;
         co_await engine::NextFrame();
     }
-    if (auto* source = s.source.Get()) source->volume = target;
+    if (auto* source = handle.Get()) source->volume = target;
     FadeOf(index).kind = FadeKind::None;
 }
 
@@ -159,20 +159,22 @@ void AudioManager::StartFadeOut(Sound& s) {
 
 engine::Coroutine AudioManager::FadeOut(size_t index) {
     const uint64_t generation = BeginFade(index, FadeKind::Out);
-    Sound& s = sounds[index];
+    // Its own handle and volume, as for a fade-in.
+    const engine::Ref<engine::AudioSource> handle = sounds[index].source;
+    const float volume = sounds[index].volume;
     float elapsed = 0;
     // The ramp starts from the entry's volume, not from where a fade-in had got to.
     while (true) {
-        engine::AudioSource* source = s.source.Get();
+        engine::AudioSource* source = handle.Get();
         if (!source || FadeOf(index).generation != generation) co_return;
         elapsed += app().time().deltaTime;
-        source->volume = s.volume * (1 - std::clamp(elapsed / audioStoppingTime, 0.0f, 1.0f));
+        source->volume = volume * (1 - std::clamp(elapsed / audioStoppingTime, 0.0f, 1.0f));
         if (source->volume <= 0) break;
         co_await engine::NextFrame();
     }
-    if (auto* source = s.source.Get()) {
+    if (auto* source = handle.Get()) {
         source->Stop();
-        source->volume = s.volume;
+        source->volume = volume;
     }
     isStopping = false;
     FadeOf(index).kind = FadeKind::None;

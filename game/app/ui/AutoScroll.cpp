@@ -11,7 +11,7 @@ engine::Ref<AutoScroll>& AutoScroll::Instance() {
 }
 
 void AutoScroll::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void AutoScroll::StartScroll() {

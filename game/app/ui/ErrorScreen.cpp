@@ -8,7 +8,7 @@ engine::Ref<ErrorScreen>& ErrorScreen::Instance() {
 }
 
 void ErrorScreen::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void ErrorScreen::Start() {

@@ -11,7 +11,7 @@ engine::Ref<ExitWindowHandler>& ExitWindowHandler::Instance() {
 }
 
 void ExitWindowHandler::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void ExitWindowHandler::Update() {

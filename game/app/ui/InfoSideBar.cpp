@@ -11,7 +11,7 @@ engine::Ref<InfoSideBar>& InfoSideBar::Instance() {
 }
 
 void InfoSideBar::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void InfoSideBar::ShowSideBar(SIDEBAR_TYPE sideBarType, const std::string& text, float duration) {

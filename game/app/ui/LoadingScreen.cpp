@@ -8,7 +8,7 @@ engine::Ref<LoadingScreen>& LoadingScreen::Instance() {
 }
 
 void LoadingScreen::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void LoadingScreen::ShowLoadingScreen(const std::string& loadingString, bool forceShow) {

@@ -8,7 +8,7 @@ engine::Ref<UIHider>& UIHider::Instance() {
 }
 
 void UIHider::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void UIHider::Start() {

@@ -164,6 +164,12 @@ void View::CloseComplete() {
     onClose();
 }
 
+void View::OnDestroy() {
+    // Left on the stack, a destroyed view would keep the menu from ever being current again: the
+    // back key, the quit dialog and the banner would all wait for it.
+    if (auto* manager = ViewManager::Instance().Get()) manager->DropDestroyedView(*this);
+}
+
 void View::Start() {
     if (!playOnStart) return;
     gameObject().SetActive(false);

@@ -50,6 +50,8 @@ public:
     bool isOpen() const;
 
     void Start() override;
+    // A view destroyed while open leaves its scene's stack.
+    void OnDestroy() override;
 
 private:
     engine::Transform& AnimatedTransform() const;

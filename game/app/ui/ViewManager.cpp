@@ -13,7 +13,7 @@ engine::Ref<ViewManager>& ViewManager::Instance() {
 }
 
 void ViewManager::Awake() {
-    RegisterFirstInstance(*this);
+    RegisterInstance(*this, InstancePolicy::FirstWins);
 }
 
 void ViewManager::Start() {
@@ -41,6 +41,15 @@ void ViewManager::PopFromStack(View& view) {
         isCurrentViewMenu_ = static_cast<bool>(defaultView);
         OnCurrentViewChanged.Raise(true);
     }
+}
+
+void ViewManager::DropDestroyedView(View& view) {
+    // Entries that already read as gone go too: the view may no longer answer to its own handle.
+    const size_t before = stack.size();
+    std::erase_if(stack, [&](const engine::Ref<View>& v) { return !v || v.Get() == &view; });
+    if (stack.size() == before || !stack.empty()) return;
+    isCurrentViewMenu_ = static_cast<bool>(defaultView);
+    OnCurrentViewChanged.Raise(true);
 }
 
 void ViewManager::LateUpdate() {

@@ -24,6 +24,9 @@ public:
     // Called by View::ForceShow and View::ForceHide.
     void PushToStack(View& view);
     void PopFromStack(View& view);
+    // Called by View::OnDestroy: drops the view from the stack; when that empties the stack the
+    // menu is current again, as after a close.
+    void DropDestroyedView(View& view);
 
     void Awake() override;
     void Start() override;

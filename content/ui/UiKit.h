@@ -13,7 +13,7 @@
 #include "game/app/ui/BackgroundScroller.h"
 #include "game/app/ui/View.h"
 
-// Small builders for the app shell's scenes: canvases, panels, labels and buttons.
+// Small builders for the interface of every scene: canvases, panels, labels and buttons.
 namespace content::ui {
 
 // A root element covering the screen, tagged "Canvas" (the F5 interface hider finds it).

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "content/Scenes.h"
+#include "engine/math/Vector3.h"
+
+namespace engine {
+class App;
+class GameObject;
+}  // namespace engine
+
+// Builders for the pieces every lobby and map scene has. A mini-game's map scene is built from these
+// (see content/minigames/ExampleMiniGame.cpp).
+namespace content::map {
+
+// A flat box collider of `size` metres whose top face is at height 0.
+engine::GameObject& Ground(engine::App& app, const engine::Vector3& size);
+
+// The box players spawn in, between two corner points (world positions, metres).
+SpawnRange& SpawnBox(engine::App& app, const engine::Vector3& lower, const engine::Vector3& upper);
+
+// The scene's own countdown: each scene that runs one carries its own, so the handlers its
+// components add go with it.
+TimerHandler& Countdown(engine::App& app);
+
+// An area tagged "Non Spawn Area" (a trigger box of `size` metres centred at `centre`) that the
+// spawn search keeps players out of.
+engine::GameObject& KeepClearArea(engine::App& app, const engine::Vector3& centre,
+                                  const engine::Vector3& size);
+
+}  // namespace content::map

@@ -1,0 +1,50 @@
+#include "game/app/ClientOptions.h"
+
+#include <charconv>
+#include <limits>
+
+const char* ClientOptions::Usage() {
+    return "usage: partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE]"
+           " [--play-store] [--steam] [--help]\n"
+           "  --frames N           run N frames and exit (0: until quit or interrupted)\n"
+           "  --data-dir DIR       the user data folder (preferences, local data)\n"
+           "  --config FILE        read the build options from FILE (key = value lines)\n"
+           "  --build-type TYPE    PRODUCTION, TESTER or DEVELOPER\n"
+           "  --play-store         phone-store build\n"
+           "  --steam              desktop-store build\n"
+           "  --help               print this text and exit\n";
+}
+
+bool ClientOptions::Parse(const std::vector<std::string>& args, ClientOptions& out, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::string* value = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (arg == "--help") {
+            out.help = true;
+        } else if (arg == "--frames") {
+            long frames = 0;
+            const char* end = value ? value->data() + value->size() : nullptr;
+            // from_chars refuses signs, blanks and values beyond the range of `long`.
+            const auto [ptr, ec] = value ? std::from_chars(value->data(), end, frames)
+                                         : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (!value || ec != std::errc() || ptr != end || frames < 0) {
+                error = "--frames needs a whole number of frames from 0 to " +
+                        std::to_string(std::numeric_limits<long>::max());
+                return false;
+            }
+            out.frames = frames;
+            ++i;
+        } else if (arg == "--data-dir") {
+            if (!value || value->empty()) {
+                error = "--data-dir needs a folder";
+                return false;
+            }
+            out.dataDir = *value;
+            ++i;
+        } else {
+            error = "unknown argument: " + arg;
+            return false;
+        }
+    }
+    return true;
+}

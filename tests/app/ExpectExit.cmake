@@ -1,0 +1,18 @@
+# Runs a program and checks its exit status and, optionally, a text in its output:
+#   cmake -DEXPECTED=2 [-DOUTPUT_PART=text] -P ExpectExit.cmake -- program args...
+set(command)
+set(take OFF)
+foreach(i RANGE ${CMAKE_ARGC})
+  if(take)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(take ON)
+  endif()
+endforeach()
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+if(NOT "${status}" STREQUAL "${EXPECTED}")
+  message(FATAL_ERROR "exit status ${status}, expected ${EXPECTED}\n${out}${err}")
+endif()
+if(DEFINED OUTPUT_PART AND NOT "${out}${err}" MATCHES "${OUTPUT_PART}")
+  message(FATAL_ERROR "output lacks '${OUTPUT_PART}':\n${out}${err}")
+endif()
