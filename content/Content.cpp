@@ -1,6 +1,6 @@
 #include "content/Content.h"
 
-#include "content/settings/TouchContent.h"
+#include "content/settings/SettingsContent.h"
 
 namespace content {
 
@@ -8,7 +8,7 @@ void RegisterContent(engine::App& app) {
     RegisterAppShellContent(app);
     RegisterMatchContent(app);
     RegisterPlayerContent(app);
-    RegisterTouchContent(app);
+    RegisterSettingsContent(app);
 }
 
 }  // namespace content

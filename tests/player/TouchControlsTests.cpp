@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/settings/TouchContent.h"
+#include "content/settings/SettingsContent.h"
 #include "engine/Engine.h"
 #include "engine/platform/Screen.h"
 #include "engine/prefs/PlayerPrefs.h"

@@ -1,4 +1,4 @@
-#include "content/settings/TouchContent.h"
+#include "content/settings/SettingsContent.h"
 
 #include <string>
 
@@ -217,7 +217,7 @@ MobileControlsHandler& BuildTouchLayoutEditor(engine::GameObject& root) {
     return editor;
 }
 
-void RegisterTouchContent(engine::App& app) {
+void RegisterSettingsContent(engine::App& app) {
     app.RegisterTemplate(kTouchControlsTemplate, [](engine::GameObject& root) { BuildTouchControls(root); });
     app.RegisterTemplate(kTouchLayoutEditorTemplate,
                          [](engine::GameObject& root) { BuildTouchLayoutEditor(root); });
