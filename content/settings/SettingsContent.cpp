@@ -124,6 +124,7 @@ TouchControls& BuildTouchControls(engine::GameObject& root) {
 
     engine::GameObject& stick = Stick(left);
     auto& joystick = stick.AddComponent<engine::Joystick>();
+    joystick.useArrowKeys = true;  // the keyboard moves the character through the same stick on desktops
     joystick.handle = engine::Ref<engine::RectTransform>(Child<engine::RectTransform>(stick, "Handle"));
     touch.joystick = engine::Ref<engine::Joystick>(joystick);
     Fix(stick, UIPositionFixer::BUTTON::JOYSTICK);

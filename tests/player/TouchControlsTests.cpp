@@ -258,6 +258,7 @@ TEST_F(TouchLayout, ControlsStatusAndLookAreaOnly) {
     PhoneRun run(dir.path(), false);
     run.app.Step(0.05f);
     TouchControls& t = *run.touch;
+    EXPECT_TRUE(t.joystick->useArrowKeys);  // the desktop movement path
     t.ControlsStatus(true);
     EXPECT_TRUE(t.touchField->allowTouchControls);
     EXPECT_TRUE(t.joystick->gameObject().activeInHierarchy());
