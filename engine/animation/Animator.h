@@ -26,7 +26,7 @@ enum class AnimatorCullingMode { AlwaysAnimate, CullUpdateTransforms, CullComple
 
 // What a layer is playing now.
 struct AnimatorStateInfo {
-    std::string_view name;     // "" when the layer has no state
+    std::string_view name;     // "" when the layer has no state; valid until the layer changes state
     float length = 0;          // the state's clip length in seconds (0 without a clip)
     float normalizedTime = 0;  // time in the state / length: 1 at the end of the first pass
     bool loop = false;

@@ -32,9 +32,8 @@ void Joystick::MoveTo(Vector2 screenPosition) {
     Vector2 value{(local.x - centre.x) / half.x, (local.y - centre.y) / half.y};
     const float length = value.magnitude();
     if (length > 1) value = value / length;
-    input_ = length > deadZone ? value : Vector2{};
-    if (RectTransform* knob = handle.Get())
-        knob->SetAnchoredPosition({input_.x * half.x * handleRange, input_.y * half.y * handleRange});
+    input_ = value;
+    if (RectTransform* knob = handle.Get()) knob->SetAnchoredPosition({input_.x * half.x, input_.y * half.y});
 }
 
 void Joystick::Release() {

@@ -11,15 +11,13 @@ namespace engine {
 // An on-screen stick. Pressing its area and dragging moves the handle; the value is the handle's
 // offset from the area's centre over the area's half size (per axis), kept inside the unit circle,
 // and zero while no pointer holds it. One pointer at a time: the first that presses owns it until it
-// lifts. Inputs whose length is at most deadZone read zero.
+// lifts. The handle, when set, is drawn at the value times the area's half size.
 //
 // With useArrowKeys (the desktop movement path) an axis whose stick value is exactly 0 reads the
 // engine's keyboard axis instead ("Horizontal" or "Vertical"), axis by axis.
 class Joystick : public Behaviour, public IPointerDownHandler, public IDragHandler, public IPointerUpHandler {
 public:
     bool useArrowKeys = false;
-    float deadZone = 0;
-    float handleRange = 1;          // how far the handle is drawn out, in half sizes of the area
     Ref<RectTransform> background;  // the stick's area; its own RectTransform when unset
     Ref<RectTransform> handle;      // moved to show the value, when set
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "content/settings/TouchContent.h"
+#include "content/settings/SettingsContent.h"
 #include "engine/Engine.h"
 #include "engine/platform/Screen.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/EventSystem.h"
 #include "game/player/TouchField.h"
 #include "game/settings/DraggableUI.h"
 #include "game/settings/MobileControlsHandler.h"
@@ -51,12 +52,14 @@ struct PhoneRun {
     }
     static RectTransform* Rect(engine::Component* c) { return c->gameObject().GetComponent<RectTransform>(); }
 
+    // Presses the control, drags the finger to `screenPoint`, lets it glide there and lifts the finger,
+    // through the App's pointer dispatch.
     void Drag(RectTransform& control, Vector2 screenPoint, int frames = 10) {
-        auto& drag = *control.gameObject().GetComponent<DraggableUI>();
-        engine::PointerEventData e{0, screenPoint, {}, screenPoint};
-        drag.OnPointerDown(e);
+        engine::EventSystem& events = engine::EventSystem::Of(app);
+        events.PointerDown(0, control.GetWorldRect().center());
+        events.PointerDrag(0, screenPoint);
         for (int i = 0; i < frames; ++i) app.Step(0.05f);
-        drag.OnPointerUp(e);
+        events.PointerUp(0, screenPoint);
     }
 };
 
@@ -113,6 +116,19 @@ TEST_F(TouchLayout, DragStaysInsideItsBoundsAndReleaseStoresAtOnce) {
     EXPECT_FLOAT_EQ(run.app.prefs().GetFloat("joystick_pos_y"), released.y);
     EXPECT_EQ(run.mains()[0]->anchoredPosition(), released);  // the in-match stick moved with it
     EXPECT_EQ(MobileControlsHandler::joystickLoadedPos(), released);
+
+    // Within the bounds the control glides after the finger: 20 x 0.02 s = 40% of the way in a frame.
+    RectTransform& sprint = *run.editor->demoSprintUI;
+    const Vector2 start = sprint.anchoredPosition();
+    engine::EventSystem& events = engine::EventSystem::Of(run.app);
+    events.PointerDown(1, sprint.GetWorldRect().center());
+    events.PointerDrag(1, sprint.GetWorldRect().center() + Vector2(-100, 0));
+    run.app.Step(0.02f);
+    EXPECT_NEAR(sprint.anchoredPosition().x, start.x - 40, 1e-3f);
+    EXPECT_FALSE(run.app.prefs().HasKey("sprint_button_pos_x"));  // nothing stored before the release
+    for (int i = 0; i < 20; ++i) run.app.Step(0.02f);
+    events.PointerUp(1, {});
+    EXPECT_NEAR(run.app.prefs().GetFloat("sprint_button_pos_x"), start.x - 100, 1e-2f);
 }
 
 TEST_F(TouchLayout, OneFlipMirrorsTheSidesAndASecondRestoresThem) {
@@ -242,6 +258,7 @@ TEST_F(TouchLayout, ControlsStatusAndLookAreaOnly) {
     PhoneRun run(dir.path(), false);
     run.app.Step(0.05f);
     TouchControls& t = *run.touch;
+    EXPECT_TRUE(t.joystick->useArrowKeys);  // the desktop movement path
     t.ControlsStatus(true);
     EXPECT_TRUE(t.touchField->allowTouchControls);
     EXPECT_TRUE(t.joystick->gameObject().activeInHierarchy());

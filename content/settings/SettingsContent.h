@@ -24,7 +24,7 @@ TouchControls& BuildTouchControls(engine::GameObject& root);
 // buttons, and the flip and reset buttons.
 MobileControlsHandler& BuildTouchLayoutEditor(engine::GameObject& root);
 
-// Registers both templates.
-void RegisterTouchContent(engine::App& app);
+// Registers the settings area's templates: the touch controls and the touch layout editor.
+void RegisterSettingsContent(engine::App& app);
 
 }  // namespace content

@@ -1,4 +1,4 @@
-#include "content/settings/TouchContent.h"
+#include "content/settings/SettingsContent.h"
 
 #include <string>
 
@@ -124,6 +124,7 @@ TouchControls& BuildTouchControls(engine::GameObject& root) {
 
     engine::GameObject& stick = Stick(left);
     auto& joystick = stick.AddComponent<engine::Joystick>();
+    joystick.useArrowKeys = true;  // the keyboard moves the character through the same stick on desktops
     joystick.handle = engine::Ref<engine::RectTransform>(Child<engine::RectTransform>(stick, "Handle"));
     touch.joystick = engine::Ref<engine::Joystick>(joystick);
     Fix(stick, UIPositionFixer::BUTTON::JOYSTICK);
@@ -217,7 +218,7 @@ MobileControlsHandler& BuildTouchLayoutEditor(engine::GameObject& root) {
     return editor;
 }
 
-void RegisterTouchContent(engine::App& app) {
+void RegisterSettingsContent(engine::App& app) {
     app.RegisterTemplate(kTouchControlsTemplate, [](engine::GameObject& root) { BuildTouchControls(root); });
     app.RegisterTemplate(kTouchLayoutEditorTemplate,
                          [](engine::GameObject& root) { BuildTouchLayoutEditor(root); });
