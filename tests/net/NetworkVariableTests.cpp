@@ -102,7 +102,8 @@ TEST(NetworkVariableTests, AForgedOwnerWriteIsDroppedByTheHost) {
         body.WriteVarUInt(0);  // the TestPlayer component
         body.WriteVarUInt(net::Hash32("speed"));
         body.WriteFloat(66);
-        w.world.manager(2).SendToServer(net::Channel::Reliable, net::MessageKind::VariableDelta, body.Data());
+        w.world.manager(2).Context().SendToServer(net::Channel::Reliable, net::MessageKind::VariableDelta,
+                                                  body.Data());
     });
     engine::LogCapture hostLog(w.world.host().log());
     w.world.StepFrames(3);
