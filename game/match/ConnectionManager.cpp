@@ -45,6 +45,7 @@ void ConnectionManager::StartHost(bool autoLoadSceneOnStart) {
     Wire();
     Utils::DebugLog("Starting Host");
     loadSceneOnStart = autoLoadSceneOnStart;
+    UpdateTransport();  // the transport sizes its slots from the player limit when it starts
     if (net::NetworkManager* manager = networkManager.Get()) manager->StartHost();
 }
 
@@ -105,5 +106,6 @@ void ConnectionManager::UpdateTransport() {
     // Both limits only ever grow: a departure must not shrink what a running session relies on.
     settings.maxQueueSize = std::max(settings.maxQueueSize, 32 * n);
     settings.maxPayloadSize = std::max(settings.maxPayloadSize, 360 * n + 3600);
+    settings.maxPlayers = size_t(std::max(maxPlayers, 1));
     manager->SetTransportSettings(settings);
 }
