@@ -4,6 +4,7 @@
 // that records what each peer saw, in order.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ inline Trace& TraceOf(engine::App& app) {
 }
 inline Trace& Here() {
     return engine::App::Current().Slot<Trace>();
+}
+
+// A received float in whole units for trace lines. Damaged input (the fuzz test's) may hold any bit
+// pattern, and converting a value outside int's range to int is undefined, so such values read as
+// "invalid".
+inline std::string WholeUnits(float value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f) return "invalid";
+    return std::to_string(static_cast<int>(value));
 }
 
 // A remote call as a receiver saw it.
@@ -105,7 +114,7 @@ public:
         NET_RPC_SEND(EveryoneRpc, value, p);
         Record("Everyone", value, p);
         // What the peer knows when the call runs: values written before it have arrived.
-        Here().Add("everyone " + std::to_string(value) + " speed=" + std::to_string(int(speed.Value())));
+        Here().Add("everyone " + std::to_string(value) + " speed=" + WholeUnits(speed.Value()));
     }
     void NotServerRpc(int value, net::RpcParams p = {}) {
         NET_RPC_SEND(NotServerRpc, value, p);
