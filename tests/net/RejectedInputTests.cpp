@@ -4,7 +4,6 @@
 
 #include "engine/log/Log.h"
 #include "net/MessageKind.h"
-#include "net/RpcTable.h"
 #include "tests/net/NetTestComponents.h"
 
 using namespace nettest;
@@ -14,24 +13,6 @@ namespace {
 
 // One hostile message from a client, sent by hand.
 using HostileSend = std::function<void(net::SessionContext&, net::ObjectId)>;
-
-void ForgeServerOnlyCall(net::SessionContext& session, net::ObjectId object) {
-    net::Writer body;
-    body.WriteVarUInt(object);
-    body.WriteVarUInt(0);
-    body.WriteVarUInt(net::Hash32("ClientsAndHostRpc", net::Hash32("::", net::Hash32("TestPlayer"))));
-    body.WriteVarInt(13);
-    session.SendToServer(net::Channel::Reliable, net::MessageKind::RemoteCall, body.Data());
-}
-
-void WriteOthersValue(net::SessionContext& session, net::ObjectId object) {
-    net::Writer body;
-    body.WriteVarUInt(object);
-    body.WriteVarUInt(0);
-    body.WriteVarUInt(net::Hash32("speed"));
-    body.WriteFloat(66);
-    session.SendToServer(net::Channel::Reliable, net::MessageKind::VariableDelta, body.Data());
-}
 
 void SendKind(net::SessionContext& session, net::MessageKind kind) {
     const uint8_t body[] = {1, 2, 3};
@@ -47,10 +28,13 @@ TEST(RejectedInputTests, AFloodIsLoggedBoundedlyAndItsSenderDroppedWhileHonestPe
         const char* described;  // what the one line about it says
     };
     const std::vector<Case> cases = {
-        {"call only the server may send", ForgeServerOnlyCall,
+        {"call only the server may send",
+         [](net::SessionContext& s, net::ObjectId id) { ForgeCall(s, id, "ClientsAndHostRpc", 13); },
          "rejected from client 1: RemoteCall ClientsAndHostRpc on 'P2' from client 1 refused: only the "
          "server may send it"},
-        {"value owned by another client", WriteOthersValue, "client 1 may not write it"},
+        {"value owned by another client",
+         [](net::SessionContext& s, net::ObjectId id) { ForgeValueChange(s, id, "speed", 66); },
+         "client 1 may not write it"},
         {"unknown kind", [](net::SessionContext& s, net::ObjectId) { SendKind(s, net::MessageKind(200)); },
          "rejected from client 1: a message of unknown kind 200"},
         {"message only the server sends",

@@ -112,15 +112,7 @@ TEST(RemoteCallTests, ClientsCannotSendOrForgeCallsTheyMayNotSend) {
     EXPECT_TRUE(clientLog.Contains("only the server may send it"));
     EXPECT_TRUE(clientLog.Contains("only the owner may send it"));
     // Forged by hand: the host takes the sender from the connection and refuses both.
-    auto forge = [&](const char* call) {
-        net::Writer body;
-        body.WriteVarUInt(w.player);
-        body.WriteVarUInt(0);
-        body.WriteVarUInt(net::Hash32(call, net::Hash32("::", net::Hash32("TestPlayer"))));
-        body.WriteVarInt(13);
-        w.world.manager(1).Context().SendToServer(net::Channel::Reliable, net::MessageKind::RemoteCall,
-                                                  body.Data());
-    };
+    auto forge = [&](const char* call) { ForgeCall(w.world.manager(1).Context(), w.player, call, 13); };
     w.world.In(1, [&] {
         forge("ClientsAndHostRpc");
         forge("OwnerToServerRpc");
