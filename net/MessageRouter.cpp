@@ -43,7 +43,7 @@ void MessageRouter::HandlePayload(ConnectionId connection, Channel channel,
             held_.push_back({connection, channel, kind, std::vector<uint8_t>(body.begin(), body.end())});
             continue;
         }
-        Dispatch(connection, channel, kind, body);
+        Dispatch(connection, info, kind, body);
     }
     if (frames.Failed() && manager_.IsListening())
         session_.RejectConnection(connection, [] {
@@ -56,13 +56,13 @@ void MessageRouter::Resume() {
     size_t done = 0;
     while (done < held_.size() && !paused_ && manager_.IsListening()) {
         HeldInbound message = std::move(held_[done++]);
-        Dispatch(message.connection, message.channel, message.kind, message.body);
+        Dispatch(message.connection, FindMessageKind(message.kind), message.kind, message.body);
     }
     if (!manager_.IsListening()) return;  // shut down meanwhile: the queue is gone already
     held_.erase(held_.begin(), held_.begin() + ptrdiff_t(done));
 }
 
-void MessageRouter::Dispatch(ConnectionId connection, Channel /*channel*/, uint8_t kind,
+void MessageRouter::Dispatch(ConnectionId connection, const MessageKindInfo* info, uint8_t kind,
                              std::span<const uint8_t> body) {
     const bool server = manager_.IsServer();
     PeerTable::Peer* peer = nullptr;
@@ -70,7 +70,6 @@ void MessageRouter::Dispatch(ConnectionId connection, Channel /*channel*/, uint8
         peer = peers_.FindByConnection(connection);
         if (!peer || peer->state == PeerTable::State::Dropping) return;
     }
-    const MessageKindInfo* info = FindMessageKind(kind);
     if (!info) {
         session_.RejectConnection(connection,
                                   [&] { return "a message of unknown kind " + std::to_string(kind); });

@@ -39,7 +39,9 @@ private:
         std::vector<uint8_t> body;
     };
 
-    void Dispatch(ConnectionId connection, Channel channel, uint8_t kind, std::span<const uint8_t> body);
+    // `info` is the kind's table entry (null for an unknown kind).
+    void Dispatch(ConnectionId connection, const MessageKindInfo* info, uint8_t kind,
+                  std::span<const uint8_t> body);
     bool DispatchServer(PeerTable::Peer& peer, MessageKind kind, Reader& reader,
                         std::span<const uint8_t> body);
     bool DispatchClient(MessageKind kind, Reader& reader, std::span<const uint8_t> body);

@@ -122,8 +122,9 @@ void NetworkBehaviour::SendBehaviourState(std::span<const uint8_t> state) {
     w.WriteVarUInt(index_);
     w.WriteBytes(state);
     if (m->IsServer()) {
-        m->Context().ForEachSynchronizedClient([&](ClientId client) {
-            m->Context().SendToClient(client, Channel::Reliable, MessageKind::BehaviourState, w.Data());
+        m->Context().ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+            m->Context().SendToConnection(connection, Channel::Reliable, MessageKind::BehaviourState,
+                                          w.Data());
         });
     } else {
         m->Context().SendToServer(Channel::Reliable, MessageKind::BehaviourState, w.Data());

@@ -103,14 +103,14 @@ void NetworkSceneManager::OnSceneLoaded(engine::Scene& scene) {
     SpawnManager& spawning = manager_.Spawning();
     std::vector<engine::Ref<NetworkObject>> placed;
     spawning.PrepareSceneObjects(&scene, placed);
-    session_.ForEachSynchronizedClient([&](ClientId client) {
+    session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
         Writer& w = session_.Scratch();
         w.WriteVarUInt(eventId_);
         w.WriteString(eventScene_);
         w.WriteVarUInt(placed.size());
         for (auto& ref : placed)
             if (NetworkObject* o = ref.Get()) spawning.WriteSpawnRecord(w, *o, client);
-        session_.SendToClient(client, Channel::Reliable, MessageKind::SceneLoad, w.Data());
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::SceneLoad, w.Data());
     });
     for (auto& ref : placed)
         if (NetworkObject* o = ref.Get(); o && o->IsSpawned()) spawning.FinishSpawn(*o);
@@ -183,8 +183,8 @@ void NetworkSceneManager::FinishEventIfDone(bool timedOut) {
     w.WriteString(name);
     WriteIds(w, completed);
     WriteIds(w, late);
-    session_.ForEachSynchronizedClient([&](ClientId client) {
-        session_.SendToClient(client, Channel::Reliable, MessageKind::SceneLoadEventDone, w.Data());
+    session_.ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::SceneLoadEventDone, w.Data());
     });
     OnLoadEventCompleted.Raise(name, completed, late);
 }

@@ -55,9 +55,10 @@ void NetworkVariableBase::EndChange() {
     w.WriteVarUInt(nameHash_);
     w.WriteBytes(change.Data());
     if (m->IsServer()) {
-        m->Context().ForEachSynchronizedClient([&](ClientId client) {
+        m->Context().ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
             if (CanClientRead(client))
-                m->Context().SendToClient(client, Channel::Reliable, MessageKind::VariableDelta, w.Data());
+                m->Context().SendToConnection(connection, Channel::Reliable, MessageKind::VariableDelta,
+                                              w.Data());
         });
     } else {
         m->Context().SendToServer(Channel::Reliable, MessageKind::VariableDelta, w.Data());

@@ -64,22 +64,6 @@ PeerTable::Peer& PeerTable::Add(ConnectionId connection, double now) {
     return peer;
 }
 
-PeerTable::Peer* PeerTable::FindByConnection(ConnectionId connection) {
-    for (Peer& p : peers_)
-        if (p.connection == connection) return &p;
-    return nullptr;
-}
-
-PeerTable::Peer* PeerTable::FindByClient(ClientId clientId) {
-    for (Peer& p : peers_)
-        if (p.clientId == clientId && p.approved()) return &p;
-    return nullptr;
-}
-
-const PeerTable::Peer* PeerTable::FindByClient(ClientId clientId) const {
-    return const_cast<PeerTable*>(this)->FindByClient(clientId);
-}
-
 ConnectionApprovalResponse* PeerTable::PendingApproval(ClientId clientId) {
     for (Peer& p : peers_)
         if (p.clientId == clientId && p.state == State::PendingApproval && p.pending) return p.pending.get();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "net/MessageKind.h"
@@ -75,17 +76,35 @@ public:
 
     void Reset();
     Peer& Add(ConnectionId connection, double now);
-    Peer* FindByConnection(ConnectionId connection);
+    // Inline: every message received or sent on the server looks its peer up.
+    Peer* FindByConnection(ConnectionId connection) {
+        for (Peer& p : peers_)
+            if (p.connection == connection) return &p;
+        return nullptr;
+    }
     // An approved client that is not being dropped.
-    Peer* FindByClient(ClientId clientId);
-    const Peer* FindByClient(ClientId clientId) const;
+    Peer* FindByClient(ClientId clientId) {
+        for (Peer& p : peers_)
+            if (p.clientId == clientId && p.approved()) return &p;
+        return nullptr;
+    }
+    const Peer* FindByClient(ClientId clientId) const {
+        return const_cast<PeerTable*>(this)->FindByClient(clientId);
+    }
     // A response left pending by the approval callback, while it is still pending.
     ConnectionApprovalResponse* PendingApproval(ClientId clientId);
 
+    // fn(clientId), or fn(clientId, connection) for a caller that sends: it can send by connection
+    // without looking the peer up again.
     template <class F>
     void ForEachSynchronized(F&& fn) const {
-        for (const Peer& peer : peers_)
-            if (peer.state == State::Synchronizing || peer.state == State::Connected) fn(peer.clientId);
+        for (const Peer& peer : peers_) {
+            if (peer.state != State::Synchronizing && peer.state != State::Connected) continue;
+            if constexpr (std::is_invocable_v<F&, ClientId, ConnectionId>)
+                fn(peer.clientId, peer.connection);
+            else
+                fn(peer.clientId);
+        }
     }
     template <class F>
     void ForEach(F&& fn) {

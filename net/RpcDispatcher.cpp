@@ -76,10 +76,10 @@ void RpcDispatcher::SendToClients(const NetworkBehaviour& behaviour, const RpcDe
     message_.WriteVarUInt(decl.id);
     message_.WriteVarUInt(sender);
     message_.WriteBytes(args);
-    session_.ForEachSynchronizedClient([&](ClientId client) {
+    session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
         // The sender ran the call itself when it was a target.
         if (client == sender || !IsTarget(behaviour, decl, client, sender, specified)) return;
-        session_.SendToClient(client, ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
+        session_.SendToConnection(connection, ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
     });
 }
 

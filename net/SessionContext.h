@@ -51,7 +51,8 @@ public:
     // ---- peers ----
     virtual const PeerTable& Peers() const = 0;
     // Server: clients that have received their initial synchronisation, so that they get every
-    // further message (in connection order, the host's own client excluded).
+    // further message (in connection order, the host's own client excluded); fn(clientId) or
+    // fn(clientId, connection).
     template <class F>
     void ForEachSynchronizedClient(F&& fn) const;
     virtual ClientSessionState& ClientState() = 0;

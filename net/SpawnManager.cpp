@@ -132,10 +132,10 @@ void SpawnManager::PrepareSceneObjects(const engine::Scene* onlyScene,
 }
 
 void SpawnManager::SendSpawn(NetworkObject& object) {
-    session_.ForEachSynchronizedClient([&](ClientId client) {
+    session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
         Writer& w = session_.Scratch();
         WriteSpawnRecord(w, object, client);
-        session_.SendToClient(client, Channel::Reliable, MessageKind::Spawn, w.Data());
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::Spawn, w.Data());
     });
 }
 
@@ -154,8 +154,8 @@ void SpawnManager::Despawn(NetworkObject& object, bool destroy) {
     Writer& w = session_.Scratch();
     w.WriteVarUInt(object.id_);
     w.WriteBool(destroy);
-    session_.ForEachSynchronizedClient([&](ClientId client) {
-        session_.SendToClient(client, Channel::Reliable, MessageKind::Despawn, w.Data());
+    session_.ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::Despawn, w.Data());
     });
     DespawnLocal(object, destroy);
 }
@@ -189,8 +189,8 @@ bool SpawnManager::ChangeOwnership(NetworkObject& object, ClientId newOwner) {
     Writer& w = session_.Scratch();
     w.WriteVarUInt(object.id_);
     w.WriteVarUInt(newOwner);
-    session_.ForEachSynchronizedClient([&](ClientId client) {
-        session_.SendToClient(client, Channel::Reliable, MessageKind::OwnershipChange, w.Data());
+    session_.ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::OwnershipChange, w.Data());
     });
     SetOwner(object, newOwner, true);
     // Values only the owner reads were never sent to the new owner: it gets them now.
@@ -491,9 +491,9 @@ bool SpawnManager::OnVariableDelta(ClientId sender, std::span<const uint8_t> bod
             });
             return true;
         }
-        session_.ForEachSynchronizedClient([&](ClientId client) {
+        session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
             if (client != sender && variable->CanClientRead(client))
-                session_.SendToClient(client, Channel::Reliable, MessageKind::VariableDelta, body);
+                session_.SendToConnection(connection, Channel::Reliable, MessageKind::VariableDelta, body);
         });
     }
     return variable->ReadChange(reader);
@@ -515,9 +515,9 @@ bool SpawnManager::OnBehaviourState(ClientId sender, std::span<const uint8_t> bo
             });
             return true;
         }
-        session_.ForEachSynchronizedClient([&](ClientId client) {
+        session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
             if (client != sender)
-                session_.SendToClient(client, Channel::Reliable, MessageKind::BehaviourState, body);
+                session_.SendToConnection(connection, Channel::Reliable, MessageKind::BehaviourState, body);
         });
     }
     return behaviour->ReadBehaviourState(reader, object->owner_);

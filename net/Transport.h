@@ -34,11 +34,11 @@ struct TransportSettings {
     size_t maxQueueSize = 4096;         // packets waiting to go out or to be polled
     double connectTimeout = 10.0;       // seconds until a connect attempt ends in Disconnected
     double disconnectTimeout = 10.0;    // seconds of silence until a peer counts as gone
-    // Players a session admits, the host's own included. A server sizes its connection slots from it
-    // (read when it starts listening).
+    // Players a session admits, the host's own included. A transport with a fixed number of
+    // connection slots (ENet) sizes them from it when it starts listening.
     size_t maxPlayers = 16;
-    // Connections a server keeps open from one network address at once; further connects from it
-    // are ignored, so one machine cannot take every slot.
+    // Connections a server keeps open from one network address at once, where the transport sees
+    // addresses (ENet); further connects from it are ignored, so one machine cannot take every slot.
     size_t maxConnectionsPerAddress = 4;
 };
 
