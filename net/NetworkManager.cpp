@@ -124,6 +124,7 @@ void NetworkManager::BeginSession() {
     serverConnection_ = 0;
     serverRejections_ = {};
     overLimit_ = false;
+    summariesPending_ = false;
     isConnectedClient_ = false;
     tickAccumulator_ = 0;
     isListening_ = true;
@@ -372,6 +373,7 @@ bool NetworkManager::CountRejection(ConnectionId connection) {
     if (!counter) return true;  // not peer input (the host's own): always worth a line
     const bool describe = counter->Count(LocalTime(), config_.RejectedInput);
     if (isServer_ && counter->OverLimit(config_.RejectedInput)) overLimit_ = true;
+    if (!describe) summariesPending_ = true;
     return describe;
 }
 
@@ -387,6 +389,8 @@ void NetworkManager::DescribeRejection(ConnectionId connection, std::string text
 }
 
 void NetworkManager::WriteRejectionSummaries() {
+    if (!summariesPending_) return;  // the common case: no connection has rejections to report
+    summariesPending_ = false;
     const double now = LocalTime();
     const RejectionLimits& limits = config_.RejectedInput;
     auto summarise = [&](ConnectionId connection, RejectionCounter& counter) {
@@ -394,6 +398,7 @@ void NetworkManager::WriteRejectionSummaries() {
             log().Warning("NetworkManager: rejected " + std::to_string(count) + " more messages from " +
                           DescribeSource(connection) + " (" + std::to_string(counter.total()) +
                           " since it connected)");
+        summariesPending_ = summariesPending_ || counter.HasUnreported();
     };
     if (isServer_)
         peers_.ForEach([&](PeerTable::Peer& peer) { summarise(peer.connection, peer.rejections); });

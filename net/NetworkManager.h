@@ -219,7 +219,8 @@ private:
     bool isListening_ = false;
     bool isConnectedClient_ = false;
     bool stopping_ = false;
-    bool overLimit_ = false;  // a peer passed the rejection threshold; dropped after its payload
+    bool overLimit_ = false;         // a peer passed the rejection threshold; dropped after its payload
+    bool summariesPending_ = false;  // some connection has rejections not yet written
     ClientSessionState state_;
     ConnectionId serverConnection_ = 0;
     RejectionCounter serverRejections_;  // client: rejected input from the server

@@ -35,6 +35,7 @@ public:
     // is taken, so the next summary starts from zero.
     uint64_t TakeDueSummary(double now, const RejectionLimits& limits);
     bool OverLimit(const RejectionLimits& limits) const { return inWindow_ > limits.disconnectAfter; }
+    bool HasUnreported() const { return unreported_ != 0; }
     uint64_t total() const { return total_; }
     uint64_t inWindow() const { return inWindow_; }
 
