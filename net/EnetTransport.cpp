@@ -94,6 +94,8 @@ void EnetTransport::ApplyLimits() {
     // ENet refuses to send or reassemble packets above this size, so a peer cannot make us buffer
     // more than one maximum payload per message.
     host_->maximumPacketSize = settings_.maxPayloadSize;
+    // ENet ignores connects from an address that already has this many peers.
+    host_->duplicatePeers = std::max<size_t>(settings_.maxConnectionsPerAddress, 1);
     for (auto& [id, peer] : peers_) {
         ApplyPeerTimeout(peer.peer, peer.connected ? settings_.disconnectTimeout : settings_.connectTimeout);
     }
@@ -118,8 +120,8 @@ bool EnetTransport::CreateHost(bool server, const std::string& address, uint16_t
         Fail(0, "ENet transport: malformed listen address \"" + address + "\"");
         return false;
     }
-    host_ = enet_host_create(server ? &bind : nullptr, server ? std::max<size_t>(maxConnections_, 1) : 1,
-                             kChannelCount, 0, 0);
+    const size_t slots = server ? std::max<size_t>(settings_.maxPlayers, 1) + kSpareSlots : 1;
+    host_ = enet_host_create(server ? &bind : nullptr, slots, kChannelCount, 0, 0);
     if (host_ == nullptr) {
         Fail(0, server ? "ENet transport: cannot listen on " + address + ":" + std::to_string(port)
                        : std::string("ENet transport: cannot create a client socket"));

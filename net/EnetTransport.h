@@ -48,8 +48,10 @@ struct EnetConnectionData {
 // Failures: a host that cannot be created (ENet start-up, bind) or a malformed address makes
 // StartServer/StartClient return false and queues a TransportFailure event. A connect that gets no
 // answer ends in Disconnected after connectTimeout; a peer silent for disconnectTimeout is reported
-// Disconnected. maxPayloadSize also bounds what a peer may send us, so both sides must raise it: a
-// reliable message above the receiver's limit cannot be delivered and the connection times out.
+// Disconnected. A server has maxPlayers + kSpareSlots connection slots, at most
+// maxConnectionsPerAddress of them taken from one IPv4 address. maxPayloadSize also bounds what a peer may
+// send us, so both sides must raise it: a reliable message above the receiver's limit cannot be delivered and
+// the connection times out.
 //
 // Relay data is used for its endpoint only: "dtls" is accepted, but the traffic is plain UDP.
 class EnetTransport : public Transport {
@@ -64,8 +66,9 @@ public:
     void SetConnectionData(const EnetConnectionData& data);
     // Relay endpoint; used instead of the direct endpoints until SetConnectionData is called.
     void SetRelayServerData(const RelayServerData& data);
-    // Most clients a server accepts at once.
-    void SetMaxConnections(size_t count) { maxConnections_ = count; }
+    // Connection slots of a server beyond the player limit: room for joiners that are refused (they
+    // hold a slot until their reason is out) and for connections that are about to be dropped.
+    static constexpr size_t kSpareSlots = 4;
 
     // After StartServer: the UDP port actually bound (useful with port 0); 0 when not listening.
     uint16_t BoundPort() const;
@@ -111,7 +114,6 @@ private:
     bool enetReady_ = false;
     EnetConnectionData direct_;
     std::optional<RelayServerData> relay_;
-    size_t maxConnections_ = 64;
     TransportSettings settings_;
     _ENetHost* host_ = nullptr;
     bool isServer_ = false;

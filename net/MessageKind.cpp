@@ -6,29 +6,41 @@
 
 namespace net {
 
+namespace {
+
+using enum MessageDirection;
+
+// Indexed by kind number; entry 0 is no kind.
+constexpr std::array<MessageKindInfo, kLastMessageKind + 1> kKinds = {{
+    {"unknown", Both, false, false},
+    {"ConnectionRequest", ToServer, true, false},
+    {"ConnectionApproved", ToClient, true, false},
+    {"DisconnectReason", ToClient, true, true},
+    {"Synchronize", ToClient, false, false},
+    {"SynchronizeComplete", ToServer, false, false},
+    {"SceneLoad", ToClient, false, false},
+    {"SceneLoadComplete", ToServer, false, false},
+    {"SceneLoadEventDone", ToClient, false, false},
+    {"Spawn", ToClient, false, false},
+    {"Despawn", ToClient, false, false},
+    {"OwnershipChange", ToClient, false, false},
+    {"VariableDelta", Both, false, false},
+    {"RemoteCall", Both, false, false},
+    {"TimeSyncRequest", ToServer, false, false},
+    {"TimeSyncResponse", ToClient, false, true},
+    {"PeerJoined", ToClient, false, true},
+    {"PeerLeft", ToClient, false, true},
+    {"BehaviourState", Both, false, false},
+}};
+
+}  // namespace
+
+const MessageKindInfo* FindMessageKind(uint8_t kind) {
+    return kind != 0 && kind < kKinds.size() ? &kKinds[kind] : nullptr;
+}
+
 std::string_view MessageKindName(uint8_t kind) {
-    static constexpr std::array<std::string_view, kLastMessageKind + 1> names = {
-        "unknown",
-        "ConnectionRequest",
-        "ConnectionApproved",
-        "DisconnectReason",
-        "Synchronize",
-        "SynchronizeComplete",
-        "SceneLoad",
-        "SceneLoadComplete",
-        "SceneLoadEventDone",
-        "Spawn",
-        "Despawn",
-        "OwnershipChange",
-        "VariableDelta",
-        "RemoteCall",
-        "TimeSyncRequest",
-        "TimeSyncResponse",
-        "PeerJoined",
-        "PeerLeft",
-        "BehaviourState",
-    };
-    return kind < names.size() ? names[kind] : names[0];
+    return kind < kKinds.size() ? kKinds[kind].name : kKinds[0].name;
 }
 
 bool MessageFrameReader::Next(uint8_t& kind, std::span<const uint8_t>& body) {

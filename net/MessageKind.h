@@ -35,6 +35,23 @@ enum class MessageKind : uint8_t {
 
 inline constexpr uint8_t kLastMessageKind = static_cast<uint8_t>(MessageKind::BehaviourState);
 
+// Which way a kind travels.
+enum class MessageDirection : uint8_t { ToServer, ToClient, Both };
+
+// What the dispatcher needs to know of a kind before it decodes the body.
+struct MessageKindInfo {
+    std::string_view name;
+    MessageDirection direction;
+    // Processed from (server) or by (client) a peer whose connection is not approved yet.
+    bool allowedBeforeApproval;
+    // Handled even while a client's receiving is paused for a scene load: it does not depend on
+    // the scene.
+    bool bypassesPause;
+};
+
+// The table entry of a kind number, or null for numbers that are no kind.
+const MessageKindInfo* FindMessageKind(uint8_t kind);
+
 // Short name of a kind, for diagnostics ("unknown" for numbers not in the table).
 std::string_view MessageKindName(uint8_t kind);
 

@@ -117,16 +117,17 @@ void NetworkBehaviour::SendBehaviourState(std::span<const uint8_t> state) {
     NetworkManager* m = GetNetworkManager();
     NetworkObject* o = GetNetworkObject();
     if (!m || !o || !o->IsSpawned() || !IsOwner()) return;
-    Writer& w = m->Scratch();
+    Writer& w = m->Context().Scratch();
     w.WriteVarUInt(o->NetworkObjectId());
     w.WriteVarUInt(index_);
     w.WriteBytes(state);
     if (m->IsServer()) {
-        m->ForEachSynchronizedClient([&](ClientId client) {
-            m->SendToClient(client, Channel::Reliable, MessageKind::BehaviourState, w.Data());
+        m->Context().ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+            m->Context().SendToConnection(connection, Channel::Reliable, MessageKind::BehaviourState,
+                                          w.Data());
         });
     } else {
-        m->SendToServer(Channel::Reliable, MessageKind::BehaviourState, w.Data());
+        m->Context().SendToServer(Channel::Reliable, MessageKind::BehaviourState, w.Data());
     }
 }
 

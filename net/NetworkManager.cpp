@@ -1,7 +1,6 @@
 #include "net/NetworkManager.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 
@@ -16,44 +15,24 @@
 #include "net/NetworkSystem.h"
 #include "net/NetworkTime.h"
 #include "net/RpcDispatcher.h"
+#include "net/SessionClock.h"
 #include "net/SpawnManager.h"
 
 namespace net {
 
 namespace {
 
-void WriteDouble(Writer& w, double v) {
-    w.WriteUInt64LE(std::bit_cast<uint64_t>(v));
-}
-bool ReadDouble(Reader& r, double& v) {
-    uint64_t bits;
-    if (!r.ReadUInt64LE(bits)) return false;
-    v = std::bit_cast<double>(bits);
-    return std::isfinite(v);
-}
-
-// Messages that do not depend on the scene, handled even while a client waits for a scene load.
-bool BypassesPause(uint8_t kind) {
-    switch (MessageKind(kind)) {
-        case MessageKind::DisconnectReason:
-        case MessageKind::TimeSyncResponse:
-        case MessageKind::PeerJoined:
-        case MessageKind::PeerLeft:
-            return true;
-        default:
-            return false;
-    }
-}
-
-constexpr size_t kMaxReasonBytes = 4096;
-constexpr size_t kMaxConnectionPayload = 64 * 1024;
+// What a client kicked for flooding the server with rejected input is told.
+constexpr const char* kTooManyRejections = "Too many invalid messages";
 
 }  // namespace
 
 NetworkManager::NetworkManager()
-    : spawnManager_(std::make_unique<SpawnManager>(*this)),
-      rpcDispatcher_(std::make_unique<RpcDispatcher>(*this)),
-      sceneManager_(std::make_unique<NetworkSceneManager>(*this)),
+    : peers_(*this, *this),
+      router_(*this, *this, peers_),
+      spawnManager_(std::make_unique<SpawnManager>(*this, Context())),
+      rpcDispatcher_(std::make_unique<RpcDispatcher>(*this, Context())),
+      sceneManager_(std::make_unique<NetworkSceneManager>(*this, Context())),
       time_(std::make_unique<NetworkTime>()) {}
 
 NetworkManager::~NetworkManager() = default;
@@ -139,15 +118,13 @@ void NetworkManager::BeginSession() {
     spawnManager_->Reset();
     sceneManager_->Reset();
     batcher_.DiscardAll();
-    peers_.clear();
-    heldInbound_.clear();
-    receivePaused_ = false;
-    connectedClientsIds_.clear();
-    disconnectReason_.clear();
-    localClientId_ = 0;
-    nextClientId_ = 1;
+    peers_.Reset();
+    router_.Reset();
+    state_ = {};
     serverConnection_ = 0;
-    approved_ = false;
+    serverRejections_ = {};
+    overLimit_ = false;
+    summariesPending_ = false;
     isConnectedClient_ = false;
     tickAccumulator_ = 0;
     isListening_ = true;
@@ -177,9 +154,9 @@ bool NetworkManager::StartHost() {
         StopSession(false);
         return false;
     }
-    connectedClientsIds_.push_back(ServerClientId);
+    state_.connectedClientsIds.push_back(ServerClientId);
     SpawnPlacedObjects();
-    if (response.CreatePlayerObject) SpawnPlayerObjectFor(ServerClientId, response);
+    if (response.CreatePlayerObject) peers_.SpawnPlayerObjectFor(ServerClientId, response);
     OnServerStarted.Raise();
     if (!isListening_) return true;  // a handler shut the session down again
     isConnectedClient_ = true;
@@ -215,7 +192,7 @@ void NetworkManager::StopSession(bool lostServer) {
     const bool wasServer = isServer_;
     const bool wasClient = isClient_;
     const bool wasHost = IsHost();
-    const ClientId ownId = localClientId_;
+    const ClientId ownId = state_.localClientId;
     // Whatever this frame queued is discarded; the transport closes every connection promptly.
     batcher_.DiscardAll();
     if (transport_) transport_->Shutdown();
@@ -223,11 +200,11 @@ void NetworkManager::StopSession(bool lostServer) {
     spawnManager_->Reset();
     sceneManager_->Reset();
     time_->Reset();
-    peers_.clear();
-    heldInbound_.clear();
-    receivePaused_ = false;
-    connectedClientsIds_.clear();
-    isServer_ = isClient_ = isListening_ = isConnectedClient_ = approved_ = false;
+    peers_.Reset();
+    router_.Reset();
+    state_.connectedClientsIds.clear();
+    state_.approved = false;
+    isServer_ = isClient_ = isListening_ = isConnectedClient_ = false;
     serverConnection_ = 0;
     stopping_ = false;
     if (lostServer) OnClientDisconnectCallback.Raise(ownId);
@@ -237,36 +214,9 @@ void NetworkManager::StopSession(bool lostServer) {
 
 // ---------------------------------------------------------------- peers
 
-NetworkManager::Peer* NetworkManager::FindPeerByConnection(ConnectionId connection) {
-    for (Peer& p : peers_)
-        if (p.connection == connection) return &p;
-    return nullptr;
-}
-
-NetworkManager::Peer* NetworkManager::FindPeerByClient(ClientId clientId) {
-    for (Peer& p : peers_)
-        if (p.clientId == clientId && p.state >= PeerState::Approved && p.state != PeerState::Dropping)
-            return &p;
-    return nullptr;
-}
-
-const NetworkManager::Peer* NetworkManager::FindPeerByClient(ClientId clientId) const {
-    return const_cast<NetworkManager*>(this)->FindPeerByClient(clientId);
-}
-
 bool NetworkManager::IsConnected(ClientId id) const {
-    return std::find(connectedClientsIds_.begin(), connectedClientsIds_.end(), id) !=
-           connectedClientsIds_.end();
-}
-
-bool NetworkManager::IsApprovedClient(ClientId clientId) const {
-    if (isServer_ && clientId == localClientId_ && isClient_) return true;
-    return FindPeerByClient(clientId) != nullptr;
-}
-
-ConnectionId NetworkManager::ConnectionOf(ClientId clientId) const {
-    const Peer* p = FindPeerByClient(clientId);
-    return p ? p->connection : 0;
+    const std::vector<ClientId>& ids = state_.connectedClientsIds;
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 NetworkObject* NetworkManager::GetPlayerObject(ClientId clientId) const {
@@ -274,10 +224,7 @@ NetworkObject* NetworkManager::GetPlayerObject(ClientId clientId) const {
 }
 
 ConnectionApprovalResponse* NetworkManager::PendingApproval(ClientId clientId) {
-    for (Peer& p : peers_)
-        if (p.clientId == clientId && p.state == PeerState::PendingApproval && p.pending)
-            return p.pending.get();
-    return nullptr;
+    return peers_.PendingApproval(clientId);
 }
 
 // ---------------------------------------------------------------- sending
@@ -303,7 +250,8 @@ void NetworkManager::SendToConnection(ConnectionId connection, Channel channel, 
 void NetworkManager::SendToClient(ClientId clientId, Channel channel, MessageKind kind,
                                   std::span<const uint8_t> body) {
     if (!isServer_) return;
-    SendToConnection(ConnectionOf(clientId), channel, kind, body);
+    const PeerTable::Peer* peer = peers_.FindByClient(clientId);
+    if (peer) SendToConnection(peer->connection, channel, kind, body);
 }
 
 void NetworkManager::SendToServer(Channel channel, MessageKind kind, std::span<const uint8_t> body) {
@@ -311,27 +259,12 @@ void NetworkManager::SendToServer(Channel channel, MessageKind kind, std::span<c
     SendToConnection(serverConnection_, channel, kind, body);
 }
 
-void NetworkManager::SendToApprovedPeers(MessageKind kind, std::span<const uint8_t> body, ClientId except) {
-    // Also peers approved but not yet synchronising: their id list went out with their approval, so
-    // later joins and departures must follow it or their list stays short.
-    for (const Peer& peer : peers_)
-        if (peer.state >= PeerState::Approved && peer.state != PeerState::Dropping && peer.clientId != except)
-            SendToConnection(peer.connection, Channel::Reliable, kind, body);
-}
-
 void NetworkManager::FlushOutgoing() {
     if (!isListening_ || !transport_) return;
     batcher_.Flush(*transport_);
     transport_->Flush();
     // Refused and kicked clients go once their reason is out.
-    for (size_t i = 0; i < peers_.size();) {
-        if (peers_[i].state == PeerState::Dropping) {
-            transport_->DisconnectRemote(peers_[i].connection);
-            peers_.erase(peers_.begin() + ptrdiff_t(i));
-        } else {
-            ++i;
-        }
-    }
+    peers_.CloseDropped(*transport_);
 }
 
 // ---------------------------------------------------------------- frame
@@ -341,13 +274,15 @@ void NetworkManager::OnBeginFrame() {
     PollTransport();
     if (!isListening_) return;
     const double now = LocalTime();
+    WriteRejectionSummaries();
     if (isServer_) {
-        CheckPendingApprovals();
-        CheckConnectionTimeouts();
+        DropOverLimitPeers();
+        peers_.CheckPendingApprovals();
+        peers_.CheckConnectionTimeouts(now);
         sceneManager_->CheckTimeout(now);
-    } else if (approved_ && time_->Update(now, app().time().unscaledDeltaTime)) {
+    } else if (state_.approved && time_->Update(now, app().time().unscaledDeltaTime)) {
         Writer& w = Scratch();
-        WriteDouble(w, now);
+        WriteClock(w, now);
         SendToServer(Channel::Reliable, MessageKind::TimeSyncRequest, w.Data());
     }
     spawnManager_->DropExpiredHeld(now);
@@ -390,14 +325,10 @@ void NetworkManager::PollTransport() {
 void NetworkManager::HandleTransportEvent(TransportEvent& event) {
     switch (event.type) {
         case TransportEventType::Connected:
-            if (isServer_) {
-                Peer peer;
-                peer.connection = event.connection;
-                peer.connectedAt = LocalTime();
-                peers_.push_back(std::move(peer));
-            } else {
+            if (isServer_)
+                peers_.Add(event.connection, LocalTime());
+            else
                 OnServerTransportConnected();
-            }
             break;
         case TransportEventType::Disconnected:
             if (isServer_)
@@ -406,7 +337,8 @@ void NetworkManager::HandleTransportEvent(TransportEvent& event) {
                 StopSession(true);
             break;
         case TransportEventType::Data:
-            HandlePayload(event.connection, event.channel, event.payload);
+            router_.HandlePayload(event.connection, event.channel, event.payload);
+            if (overLimit_) DropOverLimitPeers();
             break;
         case TransportEventType::TransportFailure:
             if (event.connection != 0) {
@@ -421,226 +353,82 @@ void NetworkManager::HandleTransportEvent(TransportEvent& event) {
     }
 }
 
-void NetworkManager::HandlePayload(ConnectionId connection, Channel channel,
-                                   std::span<const uint8_t> payload) {
-    MessageFrameReader frames(payload);
-    uint8_t kind = 0;
-    std::span<const uint8_t> body;
-    while (isListening_ && frames.Next(kind, body)) {
-        if (receivePaused_ && !BypassesPause(kind)) {
-            heldInbound_.push_back(
-                {connection, channel, kind, std::vector<uint8_t>(body.begin(), body.end())});
-            continue;
-        }
-        Dispatch(connection, channel, kind, body);
-    }
-    if (frames.Failed())
-        log().Warning("NetworkManager: a payload from connection " + std::to_string(connection) +
-                      " has a broken message frame; the rest of it is dropped");
+// ---------------------------------------------------------------- rejected input
+
+ConnectionId NetworkManager::InputConnectionOf(ClientId sender) const {
+    if (!isServer_) return serverConnection_;
+    const PeerTable::Peer* peer = peers_.FindByClient(sender);
+    return peer ? peer->connection : 0;
 }
 
-void NetworkManager::ResumeReceiving() {
-    receivePaused_ = false;
-    size_t done = 0;
-    while (done < heldInbound_.size() && !receivePaused_ && isListening_) {
-        HeldInbound message = std::move(heldInbound_[done++]);
-        Dispatch(message.connection, message.channel, message.kind, message.body);
-    }
-    if (!isListening_) return;  // shut down meanwhile: the queue is gone already
-    heldInbound_.erase(heldInbound_.begin(), heldInbound_.begin() + ptrdiff_t(done));
+RejectionCounter* NetworkManager::RejectionsOf(ConnectionId connection) {
+    if (connection == 0) return nullptr;
+    if (!isServer_) return connection == serverConnection_ ? &serverRejections_ : nullptr;
+    PeerTable::Peer* peer = peers_.FindByConnection(connection);
+    return peer ? &peer->rejections : nullptr;
 }
 
-void NetworkManager::Dispatch(ConnectionId connection, Channel /*channel*/, uint8_t kind,
-                              std::span<const uint8_t> body) {
-    if (kind == 0 || kind > kLastMessageKind) {
-        log().Warning("NetworkManager: dropped a message of unknown kind " + std::to_string(kind));
-        return;
-    }
-    Reader reader(body);
-    bool ok;
-    ClientId sender = ServerClientId;
-    if (isServer_) {
-        Peer* peer = FindPeerByConnection(connection);
-        if (!peer || peer->state == PeerState::Dropping) return;
-        sender = peer->clientId;
-        ok = DispatchServer(*peer, MessageKind(kind), reader, body);
-    } else {
-        ok = DispatchClient(MessageKind(kind), reader, body);
-    }
-    if (!ok)
-        log().Warning("NetworkManager: dropped a malformed " + std::string(MessageKindName(kind)) +
-                      " message from " +
-                      (isServer_ ? "client " + std::to_string(sender) : std::string("the server")));
+bool NetworkManager::CountRejection(ConnectionId connection) {
+    RejectionCounter* counter = RejectionsOf(connection);
+    if (!counter) return true;  // not peer input (the host's own): always worth a line
+    const bool describe = counter->Count(LocalTime(), config_.RejectedInput);
+    if (isServer_ && counter->OverLimit(config_.RejectedInput)) overLimit_ = true;
+    if (!describe) summariesPending_ = true;
+    return describe;
 }
 
-bool NetworkManager::DispatchServer(Peer& peer, MessageKind kind, Reader& reader,
-                                    std::span<const uint8_t> body) {
-    if (kind == MessageKind::ConnectionRequest) {
-        if (peer.state != PeerState::AwaitingRequest) {
-            log().Warning("NetworkManager: a second connection request on connection " +
-                          std::to_string(peer.connection) + " was ignored");
-            return true;
-        }
-        return OnConnectionRequest(peer, reader);
-    }
-    if (peer.state < PeerState::Approved) {
-        log().Warning("NetworkManager: a " + std::string(MessageKindName(uint8_t(kind))) +
-                      " message before approval on connection " + std::to_string(peer.connection) +
-                      " was dropped");
-        return true;
-    }
-    const ClientId sender = peer.clientId;
-    switch (kind) {
-        case MessageKind::SynchronizeComplete:
-            if (peer.state != PeerState::Synchronizing || !reader.AtEnd()) return false;
-            OnClientSynchronized(sender);
-            return true;
-        case MessageKind::SceneLoadComplete:
-            return sceneManager_->OnLoadCompleteMessage(sender, reader);
-        case MessageKind::VariableDelta:
-            return spawnManager_->OnVariableDelta(sender, body);
-        case MessageKind::RemoteCall:
-            return rpcDispatcher_->OnRemoteCall(sender, body);
-        case MessageKind::BehaviourState:
-            return spawnManager_->OnBehaviourState(sender, body);
-        case MessageKind::TimeSyncRequest: {
-            double sentAt = 0;
-            if (!ReadDouble(reader, sentAt) || !reader.AtEnd()) return false;
-            Writer& w = Scratch();
-            WriteDouble(w, sentAt);
-            WriteDouble(w, ServerTime());
-            SendToClient(sender, Channel::Reliable, MessageKind::TimeSyncResponse, w.Data());
-            return true;
-        }
-        default:
-            log().Warning("NetworkManager: client " + std::to_string(sender) + " sent a server message (" +
-                          std::string(MessageKindName(uint8_t(kind))) + "); dropped");
-            return true;
+std::string NetworkManager::DescribeSource(ConnectionId connection) {
+    if (!isServer_) return "the server";
+    const PeerTable::Peer* peer = peers_.FindByConnection(connection);
+    if (peer && peer->approved()) return "client " + std::to_string(peer->clientId);
+    return "connection " + std::to_string(connection);
+}
+
+void NetworkManager::DescribeRejection(ConnectionId connection, std::string text) {
+    log().Warning("NetworkManager: rejected from " + DescribeSource(connection) + ": " + text);
+}
+
+void NetworkManager::WriteRejectionSummaries() {
+    if (!summariesPending_) return;  // the common case: no connection has rejections to report
+    summariesPending_ = false;
+    const double now = LocalTime();
+    const RejectionLimits& limits = config_.RejectedInput;
+    auto summarise = [&](ConnectionId connection, RejectionCounter& counter) {
+        if (const uint64_t count = counter.TakeDueSummary(now, limits))
+            log().Warning("NetworkManager: rejected " + std::to_string(count) + " more messages from " +
+                          DescribeSource(connection) + " (" + std::to_string(counter.total()) +
+                          " since it connected)");
+        summariesPending_ = summariesPending_ || counter.HasUnreported();
+    };
+    if (isServer_)
+        peers_.ForEach([&](PeerTable::Peer& peer) { summarise(peer.connection, peer.rejections); });
+    else if (serverConnection_ != 0)
+        summarise(serverConnection_, serverRejections_);
+}
+
+void NetworkManager::DropOverLimitPeers() {
+    if (!overLimit_) return;
+    overLimit_ = false;
+    const RejectionLimits& limits = config_.RejectedInput;
+    std::vector<ConnectionId> over;
+    peers_.ForEach([&](PeerTable::Peer& peer) {
+        if (peer.state != PeerTable::State::Dropping && peer.rejections.OverLimit(limits))
+            over.push_back(peer.connection);
+    });
+    for (ConnectionId connection : over) {
+        PeerTable::Peer* peer = peers_.FindByConnection(connection);
+        if (!peer || !isListening_) continue;
+        log().Warning("NetworkManager: " + DescribeSource(connection) + " sent " +
+                      std::to_string(peer->rejections.inWindow()) + " rejected messages within " +
+                      std::to_string(int(limits.window)) + " seconds; disconnected");
+        if (peer->approved())
+            DisconnectClient(peer->clientId, kTooManyRejections);
+        else
+            peers_.Refuse(*peer, kTooManyRejections);
     }
 }
 
-bool NetworkManager::DispatchClient(MessageKind kind, Reader& reader, std::span<const uint8_t> body) {
-    if (kind != MessageKind::ConnectionApproved && kind != MessageKind::DisconnectReason && !approved_) {
-        log().Warning("NetworkManager: a " + std::string(MessageKindName(uint8_t(kind))) +
-                      " message before approval was dropped");
-        return true;
-    }
-    switch (kind) {
-        case MessageKind::ConnectionApproved:
-            return OnApproved(reader);
-        case MessageKind::DisconnectReason:
-            return OnDisconnectReason(reader);
-        case MessageKind::Synchronize:
-            return sceneManager_->OnSynchronizeMessage(body);
-        case MessageKind::SceneLoad:
-            return sceneManager_->OnSceneLoadMessage(body);
-        case MessageKind::SceneLoadEventDone:
-            return sceneManager_->OnEventDoneMessage(reader);
-        case MessageKind::Spawn:
-            return spawnManager_->ReadSpawnRecord(reader) && reader.AtEnd();
-        case MessageKind::Despawn:
-            return spawnManager_->OnDespawnMessage(reader);
-        case MessageKind::OwnershipChange:
-            return spawnManager_->OnOwnershipMessage(reader);
-        case MessageKind::VariableDelta:
-            return spawnManager_->OnVariableDelta(ServerClientId, body);
-        case MessageKind::RemoteCall:
-            return rpcDispatcher_->OnRemoteCall(ServerClientId, body);
-        case MessageKind::BehaviourState:
-            return spawnManager_->OnBehaviourState(ServerClientId, body);
-        case MessageKind::TimeSyncResponse: {
-            double sentAt = 0, serverTime = 0;
-            if (!ReadDouble(reader, sentAt) || !ReadDouble(reader, serverTime) || !reader.AtEnd())
-                return false;
-            time_->AddSample(sentAt, serverTime, LocalTime());
-            return true;
-        }
-        case MessageKind::PeerJoined:
-        case MessageKind::PeerLeft: {
-            ClientId id = 0;
-            if (!reader.ReadVarUInt(id) || !reader.AtEnd()) return false;
-            if (kind == MessageKind::PeerLeft)
-                std::erase(connectedClientsIds_, id);
-            else if (!IsConnected(id))
-                connectedClientsIds_.push_back(id);
-            return true;
-        }
-        default:
-            log().Warning("NetworkManager: the server sent a client message (" +
-                          std::string(MessageKindName(uint8_t(kind))) + "); dropped");
-            return true;
-    }
-}
-
-// ---------------------------------------------------------------- server: handshake
-
-bool NetworkManager::OnConnectionRequest(Peer& peer, Reader& reader) {
-    uint32_t version = 0;
-    double clientTime = 0;
-    uint64_t length = 0;
-    std::span<const uint8_t> payload;
-    if (!reader.ReadVarUInt(version) || !ReadDouble(reader, clientTime) || !reader.ReadVarUInt(length) ||
-        length > kMaxConnectionPayload || !reader.ReadBytes(size_t(length), payload) || !reader.AtEnd())
-        return false;
-    // Every request takes a fresh id, refused ones included: ids are never handed out twice.
-    peer.clientId = nextClientId_++;
-    peer.requestClientTime = clientTime;
-    if (version != kProtocolVersion) {
-        log().Warning("NetworkManager: client " + std::to_string(peer.clientId) +
-                      " speaks protocol version " + std::to_string(version) + "; refused");
-        SendDisconnectReason(peer, "Incompatible game version");
-        return true;
-    }
-    Decide(peer.connection, peer.clientId, std::vector<uint8_t>(payload.begin(), payload.end()));
-    return true;
-}
-
-void NetworkManager::Decide(ConnectionId connection, ClientId clientId, const std::vector<uint8_t>& payload) {
-    auto response = std::make_unique<ConnectionApprovalResponse>();
-    response->Approved = true;
-    if (config_.ConnectionApproval && ConnectionApprovalCallback) {
-        response->Approved = false;
-        ConnectionApprovalRequest request{clientId, payload};
-        ConnectionApprovalCallback(request, *response);
-    }
-    Peer* peer = FindPeerByConnection(connection);
-    if (!peer || !isListening_) return;  // gone while the callback ran
-    if (response->Pending) {
-        peer->state = PeerState::PendingApproval;
-        peer->pending = std::move(response);
-        return;
-    }
-    ApplyApproval(connection, *response, true);
-}
-
-void NetworkManager::ApplyApproval(ConnectionId connection, const ConnectionApprovalResponse& response,
-                                   bool immediate) {
-    Peer* peer = FindPeerByConnection(connection);
-    if (!peer) return;
-    if (!response.Approved) {
-        log().Info("NetworkManager: client " + std::to_string(peer->clientId) +
-                   " refused: " + response.Reason);
-        SendDisconnectReason(*peer, response.Reason);
-        return;
-    }
-    const ClientId id = peer->clientId;
-    peer->state = PeerState::Approved;
-    connectedClientsIds_.push_back(id);
-    Writer& w = Scratch();
-    w.WriteVarUInt(id);
-    // The request's clock echo makes the client's first clock sample; a decision that waited would
-    // make a poor one.
-    w.WriteBool(immediate);
-    WriteDouble(w, peer->requestClientTime);
-    WriteDouble(w, ServerTime());
-    w.WriteVarUInt(connectedClientsIds_.size());
-    for (ClientId c : connectedClientsIds_) w.WriteVarUInt(c);
-    SendToConnection(connection, Channel::Reliable, MessageKind::ConnectionApproved, w.Data());
-    Writer& joined = Scratch();
-    joined.WriteVarUInt(id);
-    SendToApprovedPeers(MessageKind::PeerJoined, joined.Data(), id);
-    if (response.CreatePlayerObject) SpawnPlayerObjectFor(id, response);
-}
+// ---------------------------------------------------------------- server: peers
 
 void NetworkManager::SpawnPlacedObjects() {
     std::vector<engine::Ref<NetworkObject>> placed;
@@ -649,83 +437,31 @@ void NetworkManager::SpawnPlacedObjects() {
         if (NetworkObject* o = ref.Get(); o && o->IsSpawned()) spawnManager_->FinishSpawn(*o);
 }
 
-void NetworkManager::SpawnPlayerObjectFor(ClientId clientId, const ConnectionApprovalResponse& response) {
-    if (config_.PlayerPrefab.empty() || !app().HasTemplate(config_.PlayerPrefab)) {
-        log().Warning("NetworkManager: a player object was asked for but no player template is set");
-        return;
-    }
-    engine::GameObject& object =
-        app().Instantiate(config_.PlayerPrefab, response.Position.value_or(engine::Vector3{}),
-                          response.Rotation.value_or(engine::Quaternion::identity()));
-    auto* networkObject = object.GetComponent<NetworkObject>();
-    if (!networkObject || networkObject->SpawnAsPlayerObject(clientId, false) != SpawnResult::Ok) {
-        log().Warning("NetworkManager: the player template could not be spawned for client " +
-                      std::to_string(clientId));
-        app().Destroy(object);
-    }
-}
-
-void NetworkManager::SendDisconnectReason(Peer& peer, const std::string& reason) {
-    Writer& w = Scratch();
-    w.WriteVarUInt(peer.clientId);
-    w.WriteString(reason.size() > kMaxReasonBytes ? reason.substr(0, kMaxReasonBytes) : reason);
-    SendToConnection(peer.connection, Channel::Reliable, MessageKind::DisconnectReason, w.Data());
-    peer.state = PeerState::Dropping;
-    peer.pending.reset();
-}
-
-void NetworkManager::CheckPendingApprovals() {
-    for (size_t i = 0; i < peers_.size(); ++i) {
-        Peer& peer = peers_[i];
-        if (peer.state != PeerState::PendingApproval || !peer.pending || peer.pending->Pending) continue;
-        auto response = std::move(peer.pending);
-        ApplyApproval(peer.connection, *response, false);
-        if (!isListening_) return;
-    }
-}
-
-void NetworkManager::CheckConnectionTimeouts() {
-    const double now = LocalTime();
-    for (Peer& peer : peers_) {
-        if (peer.state != PeerState::AwaitingRequest && peer.state != PeerState::PendingApproval) continue;
-        if (now - peer.connectedAt < config_.ClientConnectionBufferTimeout) continue;
-        log().Warning("NetworkManager: connection " + std::to_string(peer.connection) +
-                      " was not approved in time; dropped");
-        SendDisconnectReason(peer, "Connection timed out");
-    }
-}
-
 void NetworkManager::SendPendingSynchronizations() {
     // A scene change asked for this frame goes first; the client then syncs into the new scene.
     if (app().sceneManager().IsLoadPending()) return;
-    for (size_t i = 0; i < peers_.size(); ++i) {
-        if (peers_[i].state != PeerState::Approved) continue;
-        const ClientId id = peers_[i].clientId;
+    peers_.ForEachAwaitingSynchronization([&](PeerTable::Peer& peer) {
         Writer& w = Scratch();
-        sceneManager_->WriteSynchronize(w, id);
-        SendToClient(id, Channel::Reliable, MessageKind::Synchronize, w.Data());
-        peers_[i].state = PeerState::Synchronizing;
-    }
+        sceneManager_->WriteSynchronize(w, peer.clientId);
+        SendToConnection(peer.connection, Channel::Reliable, MessageKind::Synchronize, w.Data());
+        peer.state = PeerTable::State::Synchronizing;
+    });
 }
 
 void NetworkManager::OnClientSynchronized(ClientId clientId) {
-    Peer* peer = FindPeerByClient(clientId);
+    PeerTable::Peer* peer = peers_.FindByClient(clientId);
     if (!peer) return;
-    peer->state = PeerState::Connected;
+    peer->state = PeerTable::State::Connected;
     OnClientConnectedCallback.Raise(clientId);
-    if (!isListening_ || !FindPeerByClient(clientId)) return;
+    if (!isListening_ || !peers_.FindByClient(clientId)) return;
     sceneManager_->OnClientSynchronized(clientId);
 }
 
 void NetworkManager::OnClientTransportDisconnected(ConnectionId connection) {
-    Peer* peer = FindPeerByConnection(connection);
-    if (!peer) return;
-    const ClientId id = peer->clientId;
-    const PeerState state = peer->state;
-    std::erase_if(peers_, [&](const Peer& p) { return p.connection == connection; });
+    PeerTable::Peer removed;
+    if (!peers_.Remove(connection, removed)) return;
     batcher_.Discard(connection);  // nothing more can reach it; keep the batcher's list short
-    if (state >= PeerState::Approved && state != PeerState::Dropping)
-        RemoveClient(id, state == PeerState::Connected);
+    if (removed.approved()) RemoveClient(removed.clientId, removed.state == PeerTable::State::Connected);
 }
 
 void NetworkManager::DisconnectClient(ClientId clientId, const std::string& reason) {
@@ -733,24 +469,24 @@ void NetworkManager::DisconnectClient(ClientId clientId, const std::string& reas
         log().Warning("NetworkManager: only the server disconnects clients");
         return;
     }
-    if (clientId == localClientId_ && isClient_) {
+    if (clientId == state_.localClientId && isClient_) {
         log().Warning("NetworkManager: the host cannot disconnect its own client; use Shutdown");
         return;
     }
-    Peer* peer = FindPeerByClient(clientId);
+    PeerTable::Peer* peer = peers_.FindByClient(clientId);
     if (!peer) return;
-    const bool wasConnected = peer->state == PeerState::Connected;
-    SendDisconnectReason(*peer, reason);
+    const bool wasConnected = peer->state == PeerTable::State::Connected;
+    peers_.Refuse(*peer, reason);
     RemoveClient(clientId, wasConnected);
 }
 
 void NetworkManager::RemoveClient(ClientId clientId, bool notify) {
-    std::erase(connectedClientsIds_, clientId);
+    std::erase(state_.connectedClientsIds, clientId);
     spawnManager_->OnClientLeft(clientId);
     sceneManager_->OnClientLeft(clientId);
     Writer& w = Scratch();
     w.WriteVarUInt(clientId);
-    SendToApprovedPeers(MessageKind::PeerLeft, w.Data(), clientId);
+    peers_.SendToApproved(MessageKind::PeerLeft, w.Data(), clientId);
     if (notify) OnClientDisconnectCallback.Raise(clientId);
 }
 
@@ -760,46 +496,17 @@ void NetworkManager::OnServerTransportConnected() {
     serverConnection_ = transport_->ServerConnectionId();
     Writer& w = Scratch();
     w.WriteVarUInt(kProtocolVersion);
-    WriteDouble(w, LocalTime());
+    WriteClock(w, LocalTime());
     w.WriteVarUInt(config_.ConnectionData.size());
     w.WriteBytes(config_.ConnectionData);
     SendToConnection(serverConnection_, Channel::Reliable, MessageKind::ConnectionRequest, w.Data());
-}
-
-bool NetworkManager::OnApproved(Reader& reader) {
-    ClientId id = 0;
-    bool sample = false;
-    double sentAt = 0, serverTime = 0;
-    uint64_t count = 0;
-    if (approved_ || !reader.ReadVarUInt(id) || !reader.ReadBool(sample) || !ReadDouble(reader, sentAt) ||
-        !ReadDouble(reader, serverTime) || !reader.ReadVarUInt(count) || count > reader.Remaining())
-        return false;
-    std::vector<ClientId> ids(static_cast<size_t>(count));
-    for (ClientId& c : ids)
-        if (!reader.ReadVarUInt(c)) return false;
-    if (!reader.AtEnd()) return false;
-    approved_ = true;
-    localClientId_ = id;
-    connectedClientsIds_ = std::move(ids);
-    if (sample) time_->AddSample(sentAt, serverTime, LocalTime());
-    return true;
-}
-
-bool NetworkManager::OnDisconnectReason(Reader& reader) {
-    ClientId id = 0;
-    std::string reason;
-    if (!reader.ReadVarUInt(id) || !reader.ReadString(reason, kMaxReasonBytes) || !reader.AtEnd())
-        return false;
-    if (!approved_) localClientId_ = id;  // a refused client learns the id it was given
-    disconnectReason_ = std::move(reason);
-    return true;
 }
 
 void NetworkManager::CompleteSynchronization() {
     if (isConnectedClient_) return;
     isConnectedClient_ = true;
     SendToServer(Channel::Reliable, MessageKind::SynchronizeComplete, {});
-    OnClientConnectedCallback.Raise(localClientId_);
+    OnClientConnectedCallback.Raise(state_.localClientId);
 }
 
 }  // namespace net

@@ -13,7 +13,10 @@
 #include "engine/math/Vector3.h"
 #include "net/MessageBatcher.h"
 #include "net/MessageKind.h"
+#include "net/MessageRouter.h"
 #include "net/NetTypes.h"
+#include "net/PeerTable.h"
+#include "net/SessionContext.h"
 #include "net/Transport.h"
 #include "net/Wire.h"
 
@@ -60,6 +63,11 @@ struct NetworkConfig {
     std::string PlayerPrefab;
     // Seconds a connection may take from transport connect to approval before it is dropped.
     double ClientConnectionBufferTimeout = 10;
+    // Seconds a connection may stay silent after the transport connect: one that sends no connection
+    // request by then is dropped, so idle connections cannot hold the transport's slots.
+    double ConnectionRequestTimeout = 3;
+    // How rejected input from one connection is logged, and when the server drops the connection.
+    RejectionLimits RejectedInput;
     // Seconds the server waits for clients to finish a networked scene load.
     double LoadSceneTimeOut = 120;
     // Seconds a remote call or value change for an object that is not spawned yet is held.
@@ -75,7 +83,7 @@ struct NetworkConfig {
 // refused or dropped client sees DisconnectReason() set, then OnClientDisconnectCallback(own id),
 // then OnClientStopped(false). Everything runs on the App's main thread; the manager receives at the
 // start of each frame and sends what the frame produced at its end.
-class NetworkManager : public engine::Behaviour {
+class NetworkManager : public engine::Behaviour, private SessionContext {
 public:
     NetworkManager();
     ~NetworkManager() override;
@@ -112,14 +120,14 @@ public:
     bool IsListening() const { return isListening_; }
     // True on a client once its initial synchronisation completed (on the host once started).
     bool IsConnectedClient() const { return isConnectedClient_; }
-    ClientId LocalClientId() const { return localClientId_; }
+    ClientId LocalClientId() const { return state_.localClientId; }
     static constexpr ClientId ServerClientId = net::ServerClientId;
     // Approved clients in the order they connected (the host's own first). On a client: the ids the
     // server announced.
-    const std::vector<ClientId>& ConnectedClientsIds() const { return connectedClientsIds_; }
+    const std::vector<ClientId>& ConnectedClientsIds() const { return state_.connectedClientsIds; }
     bool IsConnected(ClientId id) const;
     // What the server said when it refused or dropped this client; empty otherwise.
-    const std::string& DisconnectReason() const { return disconnectReason_; }
+    const std::string& DisconnectReason() const { return state_.disconnectReason; }
     // Server: drops a client; `reason` reaches it before the close. Unknown ids are a no-op.
     void DisconnectClient(ClientId clientId, const std::string& reason = {});
 
@@ -148,44 +156,10 @@ public:
     engine::Event<bool> OnServerStopped;  // argument: whether this peer was the host (had a client)
     engine::Event<> OnTransportFailure;
 
-    // ---- used by the other parts of the layer ----
-    // The connection of a client (0 for unknown ids and for the host's own client).
-    ConnectionId ConnectionOf(ClientId clientId) const;
-    // Server: clients that have received their initial synchronisation, so that they get every
-    // further message (in connection order, the host's own client excluded).
-    template <class F>
-    void ForEachSynchronizedClient(F&& fn) const {
-        for (const Peer& peer : peers_)
-            if (peer.state == PeerState::Synchronizing || peer.state == PeerState::Connected)
-                fn(peer.clientId);
-    }
-    // Queues a message for a client / for the server (dropped with an error when it exceeds the
-    // maximum payload).
-    void SendToClient(ClientId clientId, Channel channel, MessageKind kind, std::span<const uint8_t> body);
-    void SendToServer(Channel channel, MessageKind kind, std::span<const uint8_t> body);
-    // A reusable writer for composing one message body (valid until the next call).
-    Writer& Scratch();
-    // A second one for the part a message wraps (a value's change); `clear` false keeps its content.
-    Writer& ChangeScratch(bool clear = true);
-    // Whether messages from this client may be processed (it is approved).
-    bool IsApprovedClient(ClientId clientId) const;
-    double LocalTime() const;  // this App's unscaled clock, seconds
-    engine::Log& log() const;
-
-    // Frame hooks, called by NetworkSystem.
-    void OnBeginFrame();
-    void OnLateFrame();
-    void OnEndFrame();
-    void OnSceneUnloading(engine::Scene& scene);
-    void OnSceneLoaded(engine::Scene& scene);
-    // Client: stops processing received messages until ResumeReceiving (while a scene loads).
-    void PauseReceiving() { receivePaused_ = true; }
-    void ResumeReceiving();
-    // Client: the initial synchronisation is applied: tells the server, then raises the own
-    // client-connected notice.
-    void CompleteSynchronization();
-    // Server: a client's initial synchronisation was applied there.
-    void OnClientSynchronized(ClientId clientId);
+    // The layer's own plumbing for its parts (raw sends, scratch writers, frame hooks, pausing);
+    // game code has no use for it.
+    SessionContext& Context() { return *this; }
+    engine::Log& log() const override;
     // Version of the message set; a client of another version is refused.
     static constexpr uint32_t kProtocolVersion = 1;
 
@@ -193,63 +167,47 @@ public:
     void OnDestroy() override;
 
 private:
-    enum class PeerState {
-        AwaitingRequest,  // transport connected, no request yet
-        PendingApproval,  // the approval callback left its response pending
-        Approved,         // approved; its synchronisation goes out at the end of the frame
-        Synchronizing,    // synchronisation sent, not yet applied by the client
-        Connected,        // the client finished its synchronisation
-        Dropping,         // refused or kicked: closed after the next flush
-    };
-    struct Peer {
-        ConnectionId connection = 0;
-        ClientId clientId = 0;
-        PeerState state = PeerState::AwaitingRequest;
-        double connectedAt = 0;
-        double requestClientTime = 0;
-        std::unique_ptr<ConnectionApprovalResponse> pending;
-    };
-    struct HeldInbound {
-        ConnectionId connection;
-        Channel channel;
-        uint8_t kind;
-        std::vector<uint8_t> body;
-    };
+    // ---- SessionContext ----
+    void SendToConnection(ConnectionId connection, Channel channel, MessageKind kind,
+                          std::span<const uint8_t> body) override;
+    void SendToClient(ClientId clientId, Channel channel, MessageKind kind,
+                      std::span<const uint8_t> body) override;
+    void SendToServer(Channel channel, MessageKind kind, std::span<const uint8_t> body) override;
+    Writer& Scratch() override;
+    Writer& ChangeScratch(bool clear = true) override;
+    const PeerTable& Peers() const override { return peers_; }
+    ClientSessionState& ClientState() override { return state_; }
+    double LocalTime() const override;
+    void OnBeginFrame() override;
+    void OnLateFrame() override;
+    void OnEndFrame() override;
+    void OnSceneUnloading(engine::Scene& scene) override;
+    void OnSceneLoaded(engine::Scene& scene) override;
+    void PauseReceiving() override { router_.Pause(); }
+    void ResumeReceiving() override { router_.Resume(); }
+    void CompleteSynchronization() override;
+    void OnClientSynchronized(ClientId clientId) override;
+    ConnectionId InputConnectionOf(ClientId sender) const override;
+    bool CountRejection(ConnectionId connection) override;
+    void DescribeRejection(ConnectionId connection, std::string text) override;
 
     bool StartTransport(bool server);
     void BeginSession();
     void StopSession(bool lostServer);
     void PollTransport();
     void HandleTransportEvent(TransportEvent& event);
-    void HandlePayload(ConnectionId connection, Channel channel, std::span<const uint8_t> payload);
-    void Dispatch(ConnectionId connection, Channel channel, uint8_t kind, std::span<const uint8_t> body);
-    bool DispatchServer(Peer& peer, MessageKind kind, Reader& reader, std::span<const uint8_t> body);
-    bool DispatchClient(MessageKind kind, Reader& reader, std::span<const uint8_t> body);
-    // Server side of the connection handshake.
-    bool OnConnectionRequest(Peer& peer, Reader& reader);
-    void Decide(ConnectionId connection, ClientId clientId, const std::vector<uint8_t>& payload);
-    void ApplyApproval(ConnectionId connection, const ConnectionApprovalResponse& response, bool immediate);
-    void SendDisconnectReason(Peer& peer, const std::string& reason);
     void OnClientTransportDisconnected(ConnectionId connection);
     void RemoveClient(ClientId clientId, bool notify);
-    void SpawnPlayerObjectFor(ClientId clientId, const ConnectionApprovalResponse& response);
     // Server start: every scene-placed object (active and persistent scenes) is spawned.
     void SpawnPlacedObjects();
-    void CheckPendingApprovals();
-    void CheckConnectionTimeouts();
     void SendPendingSynchronizations();
-    void SendToConnection(ConnectionId connection, Channel channel, MessageKind kind,
-                          std::span<const uint8_t> body);
     void FlushOutgoing();
-    // Server: a membership message to every approved client but `except`.
-    void SendToApprovedPeers(MessageKind kind, std::span<const uint8_t> body, ClientId except);
-    // Client side.
     void OnServerTransportConnected();
-    bool OnApproved(Reader& reader);
-    bool OnDisconnectReason(Reader& reader);
-    Peer* FindPeerByConnection(ConnectionId connection);
-    Peer* FindPeerByClient(ClientId clientId);
-    const Peer* FindPeerByClient(ClientId clientId) const;
+    // Rejected input: the counter of a connection, summaries that are due, and drops past the limit.
+    RejectionCounter* RejectionsOf(ConnectionId connection);
+    std::string DescribeSource(ConnectionId connection);
+    void WriteRejectionSummaries();
+    void DropOverLimitPeers();
 
     std::unique_ptr<Transport> transport_;
     TransportSettings transportSettings_;
@@ -261,21 +219,19 @@ private:
     bool isListening_ = false;
     bool isConnectedClient_ = false;
     bool stopping_ = false;
-    ClientId localClientId_ = 0;
-    ClientId nextClientId_ = 1;
-    std::string disconnectReason_;
-    std::vector<ClientId> connectedClientsIds_;
-    std::vector<Peer> peers_;  // server: every transport connection, in connection order
+    bool overLimit_ = false;         // a peer passed the rejection threshold; dropped after its payload
+    bool summariesPending_ = false;  // some connection has rejections not yet written
+    ClientSessionState state_;
     ConnectionId serverConnection_ = 0;
-    bool approved_ = false;  // client: the server accepted it
+    RejectionCounter serverRejections_;  // client: rejected input from the server
     double tickAccumulator_ = 0;
 
     MessageBatcher batcher_;
     Writer scratch_;
     Writer changeScratch_;
-    bool receivePaused_ = false;
-    std::vector<HeldInbound> heldInbound_;
     TransportEvent event_;
+    PeerTable peers_;
+    MessageRouter router_;
 
     std::unique_ptr<SpawnManager> spawnManager_;
     std::unique_ptr<RpcDispatcher> rpcDispatcher_;

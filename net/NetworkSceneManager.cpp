@@ -10,6 +10,7 @@
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkSystem.h"
+#include "net/SessionContext.h"
 #include "net/SpawnManager.h"
 
 namespace net {
@@ -69,11 +70,11 @@ SceneEventProgressStatus NetworkSceneManager::LoadScene(const std::string& scene
     hostLoadPending_ = true;
     ++eventId_;
     eventScene_ = sceneName;
-    eventStart_ = manager_.LocalTime();
+    eventStart_ = session_.LocalTime();
     completed_.clear();
     outstanding_.clear();
     outstanding_.push_back(manager_.LocalClientId());
-    manager_.ForEachSynchronizedClient([&](ClientId id) { outstanding_.push_back(id); });
+    session_.ForEachSynchronizedClient([&](ClientId id) { outstanding_.push_back(id); });
     app.sceneManager().LoadScene(sceneName);
     OnLoad.Raise(manager_.LocalClientId(), sceneName);
     return SceneEventProgressStatus::Started;
@@ -102,14 +103,14 @@ void NetworkSceneManager::OnSceneLoaded(engine::Scene& scene) {
     SpawnManager& spawning = manager_.Spawning();
     std::vector<engine::Ref<NetworkObject>> placed;
     spawning.PrepareSceneObjects(&scene, placed);
-    manager_.ForEachSynchronizedClient([&](ClientId client) {
-        Writer& w = manager_.Scratch();
+    session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
+        Writer& w = session_.Scratch();
         w.WriteVarUInt(eventId_);
         w.WriteString(eventScene_);
         w.WriteVarUInt(placed.size());
         for (auto& ref : placed)
             if (NetworkObject* o = ref.Get()) spawning.WriteSpawnRecord(w, *o, client);
-        manager_.SendToClient(client, Channel::Reliable, MessageKind::SceneLoad, w.Data());
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::SceneLoad, w.Data());
     });
     for (auto& ref : placed)
         if (NetworkObject* o = ref.Get(); o && o->IsSpawned()) spawning.FinishSpawn(*o);
@@ -177,13 +178,13 @@ void NetworkSceneManager::FinishEventIfDone(bool timedOut) {
     std::vector<ClientId> late = std::move(outstanding_);
     completed_.clear();
     outstanding_.clear();
-    Writer& w = manager_.Scratch();
+    Writer& w = session_.Scratch();
     w.WriteVarUInt(eventId_);
     w.WriteString(name);
     WriteIds(w, completed);
     WriteIds(w, late);
-    manager_.ForEachSynchronizedClient([&](ClientId client) {
-        manager_.SendToClient(client, Channel::Reliable, MessageKind::SceneLoadEventDone, w.Data());
+    session_.ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::SceneLoadEventDone, w.Data());
     });
     OnLoadEventCompleted.Raise(name, completed, late);
 }
@@ -218,7 +219,7 @@ bool NetworkSceneManager::OnSynchronizeMessage(std::span<const uint8_t> body) {
     }
     workSceneLoaded_ = false;
     app.sceneManager().LoadScene(scene);
-    manager_.PauseReceiving();
+    session_.PauseReceiving();
     return true;
 }
 
@@ -241,7 +242,7 @@ bool NetworkSceneManager::OnSceneLoadMessage(std::span<const uint8_t> body) {
     workRecordsOffset_ = reader.Position();
     workSceneLoaded_ = false;
     app.sceneManager().LoadScene(scene);
-    manager_.PauseReceiving();
+    session_.PauseReceiving();
     OnLoad.Raise(manager_.LocalClientId(), scene);
     return true;
 }
@@ -277,14 +278,14 @@ void NetworkSceneManager::FinishClientWork(bool resume) {
         manager_.log().Warning("NetworkSceneManager: the objects sent with '" + scene + "' are malformed");
     if (!manager_.IsListening()) return;
     if (work == ClientWork::Synchronize) {
-        manager_.CompleteSynchronization();
+        session_.CompleteSynchronization();
     } else {
-        Writer& w = manager_.Scratch();
+        Writer& w = session_.Scratch();
         w.WriteVarUInt(workEventId_);
-        manager_.SendToServer(Channel::Reliable, MessageKind::SceneLoadComplete, w.Data());
+        session_.SendToServer(Channel::Reliable, MessageKind::SceneLoadComplete, w.Data());
         OnLoadComplete.Raise(manager_.LocalClientId(), scene);
     }
-    if (resume && manager_.IsListening()) manager_.ResumeReceiving();
+    if (resume && manager_.IsListening()) session_.ResumeReceiving();
 }
 
 bool NetworkSceneManager::OnEventDoneMessage(Reader& reader) {

@@ -16,6 +16,7 @@ class Scene;
 namespace net {
 
 class NetworkManager;
+class SessionContext;
 
 enum class SceneEventProgressStatus {
     Started,
@@ -37,7 +38,8 @@ enum class SceneEventProgressStatus {
 // server sent after the load applies to the new scene.
 class NetworkSceneManager {
 public:
-    explicit NetworkSceneManager(NetworkManager& manager) : manager_(manager) {}
+    NetworkSceneManager(NetworkManager& manager, SessionContext& session)
+        : manager_(manager), session_(session) {}
 
     // Server: loads `sceneName` on every peer, replacing the current scene (at the end of this frame
     // here). A client's request is refused.
@@ -75,6 +77,7 @@ private:
     bool ApplyRecords(Reader& reader, bool destroyUnmatched);
 
     NetworkManager& manager_;
+    SessionContext& session_;
     // Server: the load event in progress.
     bool eventActive_ = false;
     bool hostLoadPending_ = false;

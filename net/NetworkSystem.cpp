@@ -55,30 +55,30 @@ NetworkObject* NetworkSystem::FindUnspawnedSceneObject(uint64_t globalHash) {
 
 void NetworkSystem::BeginFrame() {
     ClassifyPending();
-    if (NetworkManager* m = manager()) m->OnBeginFrame();
+    if (NetworkManager* m = manager()) m->Context().OnBeginFrame();
 }
 
 void NetworkSystem::LateFrame() {
     ClassifyPending();
-    if (NetworkManager* m = manager()) m->OnLateFrame();
+    if (NetworkManager* m = manager()) m->Context().OnLateFrame();
 }
 
 void NetworkSystem::EndFrame() {
     ClassifyPending();
-    if (NetworkManager* m = manager()) m->OnEndFrame();
+    if (NetworkManager* m = manager()) m->Context().OnEndFrame();
 }
 
 void NetworkSystem::SceneUnloading(engine::Scene& scene) {
     // Whatever awoke before the build starts was made at run time.
     Classify(false);
     inSceneBuild_ = true;
-    if (NetworkManager* m = manager()) m->OnSceneUnloading(scene);
+    if (NetworkManager* m = manager()) m->Context().OnSceneUnloading(scene);
 }
 
 void NetworkSystem::SceneLoaded(engine::Scene& scene) {
     Classify(true);
     inSceneBuild_ = false;
-    if (NetworkManager* m = manager()) m->OnSceneLoaded(scene);
+    if (NetworkManager* m = manager()) m->Context().OnSceneLoaded(scene);
 }
 
 }  // namespace net

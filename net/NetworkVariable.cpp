@@ -43,24 +43,25 @@ bool NetworkVariableBase::CheckWrite(std::string_view operation) const {
 }
 
 Writer& NetworkVariableBase::BeginChange() {
-    return behaviour_->GetNetworkManager()->ChangeScratch();
+    return behaviour_->GetNetworkManager()->Context().ChangeScratch();
 }
 
 void NetworkVariableBase::EndChange() {
     NetworkManager* m = behaviour_->GetNetworkManager();
-    Writer& change = m->ChangeScratch(false);
-    Writer& w = m->Scratch();
+    Writer& change = m->Context().ChangeScratch(false);
+    Writer& w = m->Context().Scratch();
     w.WriteVarUInt(behaviour_->NetworkObjectId());
     w.WriteVarUInt(behaviour_->behaviourIndex());
     w.WriteVarUInt(nameHash_);
     w.WriteBytes(change.Data());
     if (m->IsServer()) {
-        m->ForEachSynchronizedClient([&](ClientId client) {
+        m->Context().ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
             if (CanClientRead(client))
-                m->SendToClient(client, Channel::Reliable, MessageKind::VariableDelta, w.Data());
+                m->Context().SendToConnection(connection, Channel::Reliable, MessageKind::VariableDelta,
+                                              w.Data());
         });
     } else {
-        m->SendToServer(Channel::Reliable, MessageKind::VariableDelta, w.Data());
+        m->Context().SendToServer(Channel::Reliable, MessageKind::VariableDelta, w.Data());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "net/NetworkBehaviour.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
+#include "net/SessionContext.h"
 #include "net/SpawnManager.h"
 
 namespace net {
@@ -75,10 +76,10 @@ void RpcDispatcher::SendToClients(const NetworkBehaviour& behaviour, const RpcDe
     message_.WriteVarUInt(decl.id);
     message_.WriteVarUInt(sender);
     message_.WriteBytes(args);
-    manager_.ForEachSynchronizedClient([&](ClientId client) {
+    session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
         // The sender ran the call itself when it was a target.
         if (client == sender || !IsTarget(behaviour, decl, client, sender, specified)) return;
-        manager_.SendToClient(client, ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
+        session_.SendToConnection(connection, ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
     });
 }
 
@@ -144,7 +145,7 @@ bool RpcDispatcher::Route(NetworkBehaviour& behaviour, const RpcDecl& decl, cons
                 if (id != self) message_.WriteVarUInt(id);
         }
         message_.WriteBytes(args_.Data());
-        manager_.SendToServer(ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
+        session_.SendToServer(ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
     }
     return runHere;
 }
@@ -171,9 +172,10 @@ bool RpcDispatcher::Deliver(NetworkBehaviour& behaviour, const RpcDecl& decl, Cl
     const bool ok = decl.invoke(behaviour, reader, params);
     behaviour.executingRpc_ = 0;
     if (!ok) {
-        manager_.log().Warning("RemoteCall: " + std::string(decl.name) + " on '" +
-                               behaviour.gameObject().name() + "' from client " + std::to_string(sender) +
-                               " has malformed parameters; dropped");
+        session_.Reject(sender, [&] {
+            return "RemoteCall " + std::string(decl.name) + " on '" + behaviour.gameObject().name() +
+                   "' from client " + std::to_string(sender) + " with malformed parameters";
+        });
         return true;
     }
     ++delivered_;
@@ -197,8 +199,9 @@ bool RpcDispatcher::OnRemoteCall(ClientId sender, std::span<const uint8_t> body)
         if (spawning.MayStillSpawn(objectId)) {
             spawning.Hold(objectId, sender, Channel::Reliable, MessageKind::RemoteCall, body);
         } else {
-            manager_.log().Warning("RemoteCall: a call for object " + std::to_string(objectId) +
-                                   ", which is not spawned here, was dropped");
+            session_.Reject(sender, [&] {
+                return "RemoteCall for object " + std::to_string(objectId) + ", which is not spawned here";
+            });
         }
         return true;
     }
@@ -206,9 +209,10 @@ bool RpcDispatcher::OnRemoteCall(ClientId sender, std::span<const uint8_t> body)
     const RpcTable* table = behaviour ? behaviour->GetRpcTable() : nullptr;
     const RpcDecl* decl = table ? table->FindById(callId) : nullptr;
     if (!decl) {
-        manager_.log().Warning("RemoteCall: '" + object->gameObject().name() + "' has no call " +
-                               std::to_string(callId) + " on component " + std::to_string(index) +
-                               "; dropped");
+        session_.Reject(sender, [&] {
+            return "RemoteCall " + std::to_string(callId) + " on component " + std::to_string(index) +
+                   " of '" + object->gameObject().name() + "', which has no such call";
+        });
         return true;
     }
     specified_.clear();
@@ -226,10 +230,11 @@ bool RpcDispatcher::OnRemoteCall(ClientId sender, std::span<const uint8_t> body)
     if (!reader.ReadBytes(reader.Remaining(), args)) return false;
     if (!SenderAllowed(*behaviour, *decl, originalSender)) {
         ++refused_;
-        manager_.log().Warning("RemoteCall: " + std::string(decl->name) + " on '" +
-                               object->gameObject().name() + "' from client " +
-                               std::to_string(originalSender) + " refused: only " +
-                               std::string(FromName(decl->from)) + " may send it");
+        session_.Reject(sender, [&] {
+            return "RemoteCall " + std::string(decl->name) + " on '" + object->gameObject().name() +
+                   "' from client " + std::to_string(originalSender) + " refused: only " +
+                   std::string(FromName(decl->from)) + " may send it";
+        });
         return true;
     }
     if (!fromClient) return Deliver(*behaviour, *decl, originalSender, args);

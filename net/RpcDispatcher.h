@@ -12,6 +12,7 @@ namespace net {
 
 class NetworkBehaviour;
 class NetworkManager;
+class SessionContext;
 
 // Routing and delivery of remote calls. A client sends every call to the server, which runs it when
 // it is a target and forwards it to the other targets with the original sender's id; the server sends
@@ -24,7 +25,7 @@ class NetworkManager;
 //   server -> client: objectId, behaviourIndex, callId, senderId, args
 class RpcDispatcher {
 public:
-    explicit RpcDispatcher(NetworkManager& manager) : manager_(manager) {}
+    RpcDispatcher(NetworkManager& manager, SessionContext& session) : manager_(manager), session_(session) {}
 
     // Sending side (used by NetworkBehaviour::RpcSendOrRun).
     Writer* Begin(NetworkBehaviour& behaviour, const RpcDecl& decl);
@@ -48,6 +49,7 @@ private:
                        std::span<const ClientId> specified, std::span<const uint8_t> args);
 
     NetworkManager& manager_;
+    SessionContext& session_;
     Writer args_;
     Writer message_;
     std::vector<ClientId> specified_;

@@ -12,6 +12,7 @@
 #include "net/NetworkSystem.h"
 #include "net/NetworkVariable.h"
 #include "net/RpcDispatcher.h"
+#include "net/SessionContext.h"
 
 namespace net {
 
@@ -131,10 +132,10 @@ void SpawnManager::PrepareSceneObjects(const engine::Scene* onlyScene,
 }
 
 void SpawnManager::SendSpawn(NetworkObject& object) {
-    manager_.ForEachSynchronizedClient([&](ClientId client) {
-        Writer& w = manager_.Scratch();
+    session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
+        Writer& w = session_.Scratch();
         WriteSpawnRecord(w, object, client);
-        manager_.SendToClient(client, Channel::Reliable, MessageKind::Spawn, w.Data());
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::Spawn, w.Data());
     });
 }
 
@@ -150,11 +151,11 @@ void SpawnManager::FinishSpawn(NetworkObject& object) {
 
 void SpawnManager::Despawn(NetworkObject& object, bool destroy) {
     if (!object.spawned_) return;
-    Writer& w = manager_.Scratch();
+    Writer& w = session_.Scratch();
     w.WriteVarUInt(object.id_);
     w.WriteBool(destroy);
-    manager_.ForEachSynchronizedClient([&](ClientId client) {
-        manager_.SendToClient(client, Channel::Reliable, MessageKind::Despawn, w.Data());
+    session_.ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::Despawn, w.Data());
     });
     DespawnLocal(object, destroy);
 }
@@ -185,11 +186,11 @@ bool SpawnManager::ChangeOwnership(NetworkObject& object, ClientId newOwner) {
         return false;
     }
     if (newOwner == object.owner_) return true;
-    Writer& w = manager_.Scratch();
+    Writer& w = session_.Scratch();
     w.WriteVarUInt(object.id_);
     w.WriteVarUInt(newOwner);
-    manager_.ForEachSynchronizedClient([&](ClientId client) {
-        manager_.SendToClient(client, Channel::Reliable, MessageKind::OwnershipChange, w.Data());
+    session_.ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
+        session_.SendToConnection(connection, Channel::Reliable, MessageKind::OwnershipChange, w.Data());
     });
     SetOwner(object, newOwner, true);
     // Values only the owner reads were never sent to the new owner: it gets them now.
@@ -199,14 +200,14 @@ bool SpawnManager::ChangeOwnership(NetworkObject& object, ClientId newOwner) {
         if (!b) continue;
         for (NetworkVariableBase* v : b->variables()) {
             if (v->readPermission() != ReadPermission::Owner) continue;
-            Writer& change = manager_.ChangeScratch();
+            Writer& change = session_.ChangeScratch();
             v->WriteFullChange(change);
-            Writer& m = manager_.Scratch();
+            Writer& m = session_.Scratch();
             m.WriteVarUInt(object.id_);
             m.WriteVarUInt(b->behaviourIndex());
             m.WriteVarUInt(v->nameHash());
             m.WriteBytes(change.Data());
-            manager_.SendToClient(newOwner, Channel::Reliable, MessageKind::VariableDelta, m.Data());
+            session_.SendToClient(newOwner, Channel::Reliable, MessageKind::VariableDelta, m.Data());
         }
     }
     return true;
@@ -468,28 +469,31 @@ bool SpawnManager::OnVariableDelta(ClientId sender, std::span<const uint8_t> bod
         if (MayStillSpawn(id))
             Hold(id, sender, Channel::Reliable, MessageKind::VariableDelta, body);
         else
-            manager_.log().Warning("NetworkVariable: a change for object " + std::to_string(id) +
-                                   ", which is not spawned, was dropped");
+            session_.Reject(sender, [&] {
+                return "NetworkVariable change for object " + std::to_string(id) + ", which is not spawned";
+            });
         return true;
     }
     NetworkBehaviour* behaviour = object->BehaviourAt(size_t(index));
     NetworkVariableBase* variable = behaviour ? behaviour->FindVariable(hash) : nullptr;
     if (!variable) {
-        manager_.log().Warning("NetworkVariable: " + Describe(*object) + " has no value " +
-                               std::to_string(hash) + " on component " + std::to_string(index) +
-                               "; change dropped");
+        session_.Reject(sender, [&] {
+            return "NetworkVariable change: " + Describe(*object) + " has no value " + std::to_string(hash) +
+                   " on component " + std::to_string(index);
+        });
         return true;
     }
     if (manager_.IsServer()) {
         if (variable->writePermission() != WritePermission::Owner || object->owner_ != sender) {
-            manager_.log().Warning("NetworkVariable '" + variable->name() + "' on " + Describe(*object) +
-                                   ": client " + std::to_string(sender) +
-                                   " may not write it; change dropped");
+            session_.Reject(sender, [&] {
+                return "NetworkVariable '" + variable->name() + "' on " + Describe(*object) + ": client " +
+                       std::to_string(sender) + " may not write it";
+            });
             return true;
         }
-        manager_.ForEachSynchronizedClient([&](ClientId client) {
+        session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
             if (client != sender && variable->CanClientRead(client))
-                manager_.SendToClient(client, Channel::Reliable, MessageKind::VariableDelta, body);
+                session_.SendToConnection(connection, Channel::Reliable, MessageKind::VariableDelta, body);
         });
     }
     return variable->ReadChange(reader);
@@ -505,13 +509,15 @@ bool SpawnManager::OnBehaviourState(ClientId sender, std::span<const uint8_t> bo
     if (!behaviour) return true;  // state of an object that is gone (or not here yet) is stale anyway
     if (manager_.IsServer()) {
         if (object->owner_ != sender) {
-            manager_.log().Warning("NetworkBehaviour: client " + std::to_string(sender) +
-                                   " sent owner state for " + Describe(*object) + ", which it does not own");
+            session_.Reject(sender, [&] {
+                return "NetworkBehaviour state for " + Describe(*object) + " from client " +
+                       std::to_string(sender) + ", which does not own it";
+            });
             return true;
         }
-        manager_.ForEachSynchronizedClient([&](ClientId client) {
+        session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
             if (client != sender)
-                manager_.SendToClient(client, Channel::Reliable, MessageKind::BehaviourState, body);
+                session_.SendToConnection(connection, Channel::Reliable, MessageKind::BehaviourState, body);
         });
     }
     return behaviour->ReadBehaviourState(reader, object->owner_);
@@ -528,7 +534,7 @@ void SpawnManager::Hold(ObjectId id, ClientId sender, Channel channel, MessageKi
         return;
     }
     held_.push_back(
-        {id, sender, channel, kind, manager_.LocalTime(), std::vector<uint8_t>(body.begin(), body.end())});
+        {id, sender, channel, kind, session_.LocalTime(), std::vector<uint8_t>(body.begin(), body.end())});
 }
 
 void SpawnManager::ReplayHeld(ObjectId id) {

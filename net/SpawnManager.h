@@ -20,13 +20,14 @@ class Scene;
 namespace net {
 
 class NetworkManager;
+class SessionContext;
 
 // The registry of spawned objects of one session: ids, owners, player objects; spawn, despawn and
 // ownership changes on the server and their application on clients; the spawn records that carry an
 // object's values to a peer; and messages held for objects a peer has not spawned yet.
 class SpawnManager {
 public:
-    explicit SpawnManager(NetworkManager& manager) : manager_(manager) {}
+    SpawnManager(NetworkManager& manager, SessionContext& session) : manager_(manager), session_(session) {}
 
     NetworkObject* Find(ObjectId id) const;
     // Spawned objects in spawn order.
@@ -99,6 +100,7 @@ private:
     void ReplayHeld(ObjectId id);
 
     NetworkManager& manager_;
+    SessionContext& session_;
     std::vector<engine::Ref<NetworkObject>> spawned_;  // spawn order; entries of despawned ones are cleared
     std::unordered_map<ObjectId, engine::Ref<NetworkObject>> index_;
     std::unordered_map<ClientId, engine::Ref<NetworkObject>> playerObjects_;

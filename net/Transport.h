@@ -34,6 +34,12 @@ struct TransportSettings {
     size_t maxQueueSize = 4096;         // packets waiting to go out or to be polled
     double connectTimeout = 10.0;       // seconds until a connect attempt ends in Disconnected
     double disconnectTimeout = 10.0;    // seconds of silence until a peer counts as gone
+    // Players a session admits, the host's own included. A transport with a fixed number of
+    // connection slots (ENet) sizes them from it when it starts listening.
+    size_t maxPlayers = 16;
+    // Connections a server keeps open from one network address at once, where the transport sees
+    // addresses (ENet); further connects from it are ignored, so one machine cannot take every slot.
+    size_t maxConnectionsPerAddress = 4;
 };
 
 // A message transport between one server and its clients. All methods are called from one thread

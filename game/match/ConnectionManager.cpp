@@ -48,6 +48,7 @@ bool ConnectionManager::StartHost(bool autoLoadSceneOnStart) {
     Utils::DebugLog("Starting Host");
     loadSceneOnStart = autoLoadSceneOnStart;
     const int stopNotices = stopNotices_;
+    UpdateTransport();  // the transport sizes its slots from the player limit when it starts
     net::NetworkManager* manager = networkManager.Get();
     if (manager && manager->StartHost()) return true;
     return StartFailed(stopNotices, "The game could not be hosted on this device!");
@@ -130,5 +131,6 @@ void ConnectionManager::UpdateTransport() {
     // Both limits only ever grow: a departure must not shrink what a running session relies on.
     settings.maxQueueSize = std::max(settings.maxQueueSize, 32 * n);
     settings.maxPayloadSize = std::max(settings.maxPayloadSize, 360 * n + 3600);
+    settings.maxPlayers = size_t(std::max(maxPlayers, 1));
     manager->SetTransportSettings(settings);
 }

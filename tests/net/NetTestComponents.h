@@ -3,7 +3,11 @@
 // Networked components, scenes and templates shared by the networking tests, and a per-App trace
 // that records what each peer saw, in order.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkVariable.h"
+#include "net/RpcTable.h"
+#include "net/SessionContext.h"
 #include "net/SpawnManager.h"
 #include "net/Transport.h"
 #include "tests/support/NetWorld.h"
@@ -45,6 +51,14 @@ inline Trace& TraceOf(engine::App& app) {
 }
 inline Trace& Here() {
     return engine::App::Current().Slot<Trace>();
+}
+
+// A received float in whole units for trace lines. Damaged input (the fuzz test's) may hold any bit
+// pattern, and converting a value outside int's range to int is undefined, so such values read as
+// "invalid".
+inline std::string WholeUnits(float value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f) return "invalid";
+    return std::to_string(static_cast<int>(value));
 }
 
 // A remote call as a receiver saw it.
@@ -105,7 +119,7 @@ public:
         NET_RPC_SEND(EveryoneRpc, value, p);
         Record("Everyone", value, p);
         // What the peer knows when the call runs: values written before it have arrived.
-        Here().Add("everyone " + std::to_string(value) + " speed=" + std::to_string(int(speed.Value())));
+        Here().Add("everyone " + std::to_string(value) + " speed=" + WholeUnits(speed.Value()));
     }
     void NotServerRpc(int value, net::RpcParams p = {}) {
         NET_RPC_SEND(NotServerRpc, value, p);
@@ -238,6 +252,38 @@ inline TestPlayer* SpawnPlayer(testsupport::NetWorld& world, net::ClientId owner
         return no->SpawnWithOwnership(owner) == net::SpawnResult::Ok ? object.GetComponent<TestPlayer>()
                                                                      : nullptr;
     });
+}
+
+// A host and three clients in "Arena", connected, with the traces of getting there cleared.
+struct ArenaWorld {
+    testsupport::NetWorld world{Options(3)};
+    ArenaWorld() {
+        world.LoadSceneEverywhere("Arena");
+        EXPECT_TRUE(world.ConnectAll());
+        world.StepFrames(2);
+        for (size_t i = 0; i < world.size(); ++i) TraceOf(world.app(i)).Clear();
+    }
+    TestBoard& board(size_t i) { return *Find<TestBoard>(world, i, "Board"); }
+};
+
+// Messages a client sends by hand, past the checks of its own side: what a hostile client can do.
+// A TestPlayer call on `object` with one int argument:
+inline void ForgeCall(net::SessionContext& client, net::ObjectId object, const char* call, int value) {
+    net::Writer body;
+    body.WriteVarUInt(object);
+    body.WriteVarUInt(0);  // the TestPlayer component
+    body.WriteVarUInt(net::Hash32(call, net::Hash32("::", net::Hash32("TestPlayer"))));
+    body.WriteVarInt(value);
+    client.SendToServer(net::Channel::Reliable, net::MessageKind::RemoteCall, body.Data());
+}
+// A change of a float value of the TestPlayer on `object`:
+inline void ForgeValueChange(net::SessionContext& client, net::ObjectId object, const char* value, float to) {
+    net::Writer body;
+    body.WriteVarUInt(object);
+    body.WriteVarUInt(0);  // the TestPlayer component
+    body.WriteVarUInt(net::Hash32(value));
+    body.WriteFloat(to);
+    client.SendToServer(net::Channel::Reliable, net::MessageKind::VariableDelta, body.Data());
 }
 
 // A transport that forwards everything to another one; tests override Poll to tap or reorder what

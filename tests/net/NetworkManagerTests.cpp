@@ -225,32 +225,18 @@ TEST(NetworkManagerTests, StartingTwiceOrWithoutTransportFails) {
 namespace {
 
 // Delegates to a real transport and lets the test add events of its own.
-class InjectingTransport : public net::Transport {
+class InjectingTransport : public ForwardingTransport {
 public:
-    explicit InjectingTransport(std::unique_ptr<net::Transport> inner) : inner_(std::move(inner)) {}
+    using ForwardingTransport::ForwardingTransport;
     std::vector<net::TransportEvent> pending;
-    bool StartServer() override { return inner_->StartServer(); }
-    bool StartClient() override { return inner_->StartClient(); }
-    void Send(net::ConnectionId c, net::Channel ch, std::span<const uint8_t> p) override {
-        inner_->Send(c, ch, p);
-    }
-    void Flush() override { inner_->Flush(); }
     bool Poll(net::TransportEvent& out) override {
         if (!pending.empty()) {
             out = std::move(pending.front());
             pending.erase(pending.begin());
             return true;
         }
-        return inner_->Poll(out);
+        return inner().Poll(out);
     }
-    void DisconnectRemote(net::ConnectionId c) override { inner_->DisconnectRemote(c); }
-    void Shutdown() override { inner_->Shutdown(); }
-    net::ConnectionId ServerConnectionId() const override { return inner_->ServerConnectionId(); }
-    void SetSettings(const net::TransportSettings& s) override { inner_->SetSettings(s); }
-    double Now() const override { return inner_->Now(); }
-
-private:
-    std::unique_ptr<net::Transport> inner_;
 };
 
 }  // namespace

@@ -13,15 +13,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A host and three clients in "Arena", connected.
-struct ArenaWorld {
-    NetWorld world{Options(3)};
-    ArenaWorld() {
-        world.LoadSceneEverywhere("Arena");
-        EXPECT_TRUE(world.ConnectAll());
-        world.StepFrames(2);
-    }
-    TestBoard& board(size_t i) { return *Find<TestBoard>(world, i, "Board"); }
+// The shared world, watching the board's round.
+struct RoundWorld : ArenaWorld {
     // Records the board's round changes on every peer as "round a->b".
     void WatchRound() {
         for (size_t i = 0; i < world.size(); ++i) {
@@ -37,7 +30,7 @@ struct ArenaWorld {
 }  // namespace
 
 TEST(NetworkVariableTests, ServerWritesNotifyEveryPeerAndSynchronouslyOnTheWriter) {
-    ArenaWorld w;
+    RoundWorld w;
     w.WatchRound();
     w.world.In(0, [&] { w.board(0).round.SetValue(4); });
     // The writer's handlers ran inside the write.
@@ -52,7 +45,7 @@ TEST(NetworkVariableTests, ServerWritesNotifyEveryPeerAndSynchronouslyOnTheWrite
 }
 
 TEST(NetworkVariableTests, AWriteWithoutPermissionChangesNothingAndSaysSo) {
-    ArenaWorld w;
+    RoundWorld w;
     w.WatchRound();
     engine::LogCapture capture(w.world.app(2).log());
     w.world.In(2, [&] { w.board(2).round.SetValue(9); });
@@ -65,7 +58,7 @@ TEST(NetworkVariableTests, AWriteWithoutPermissionChangesNothingAndSaysSo) {
 }
 
 TEST(NetworkVariableTests, OwnerWrittenValuesTravelThroughTheHostToEveryone) {
-    ArenaWorld w;
+    RoundWorld w;
     TestPlayer* hostCopy = SpawnPlayer(w.world, 1, "P1");
     ASSERT_NE(hostCopy, nullptr);
     const net::ObjectId id = hostCopy->NetworkObjectId();
@@ -91,19 +84,12 @@ TEST(NetworkVariableTests, OwnerWrittenValuesTravelThroughTheHostToEveryone) {
 }
 
 TEST(NetworkVariableTests, AForgedOwnerWriteIsDroppedByTheHost) {
-    ArenaWorld w;
+    RoundWorld w;
     TestPlayer* hostCopy = SpawnPlayer(w.world, 1, "P1");
     const net::ObjectId id = hostCopy->NetworkObjectId();
     w.world.StepFrames(2);
     // Client 2 sends the change message for client 1's value by hand.
-    w.world.In(2, [&] {
-        net::Writer body;
-        body.WriteVarUInt(id);
-        body.WriteVarUInt(0);  // the TestPlayer component
-        body.WriteVarUInt(net::Hash32("speed"));
-        body.WriteFloat(66);
-        w.world.manager(2).SendToServer(net::Channel::Reliable, net::MessageKind::VariableDelta, body.Data());
-    });
+    w.world.In(2, [&] { ForgeValueChange(w.world.manager(2).Context(), id, "speed", 66); });
     engine::LogCapture hostLog(w.world.host().log());
     w.world.StepFrames(3);
     EXPECT_TRUE(hostLog.Contains("client 2 may not write it"));
@@ -111,7 +97,7 @@ TEST(NetworkVariableTests, AForgedOwnerWriteIsDroppedByTheHost) {
 }
 
 TEST(NetworkVariableTests, OwnerReadValuesReachOnlyTheOwnerAndFollowOwnership) {
-    ArenaWorld w;
+    RoundWorld w;
     TestPlayer* hostCopy = SpawnPlayer(w.world, 1, "P1");
     const net::ObjectId id = hostCopy->NetworkObjectId();
     w.world.In(0, [&] { hostCopy->secret.SetValue(42); });
@@ -125,7 +111,7 @@ TEST(NetworkVariableTests, OwnerReadValuesReachOnlyTheOwnerAndFollowOwnership) {
 }
 
 TEST(NetworkVariableTests, HandlersMayWriteAgainAndEveryPeerSeesTheSameSequence) {
-    ArenaWorld w;
+    RoundWorld w;
     w.WatchRound();
     // On the host, each change below 3 asks for the next one from inside the notice.
     w.world.In(0, [&] {
@@ -160,7 +146,7 @@ void WatchNames(ArenaWorld& w) {
 }  // namespace
 
 TEST(NetworkListTests, EveryOperationNotifiesEveryPeerInOrder) {
-    ArenaWorld w;
+    RoundWorld w;
     WatchNames(w);
     w.world.In(0, [&] {
         auto& names = w.board(0).names;
@@ -191,7 +177,7 @@ TEST(NetworkListTests, EveryOperationNotifiesEveryPeerInOrder) {
 }
 
 TEST(NetworkListTests, HandlersMayWriteTheListAgain) {
-    ArenaWorld w;
+    RoundWorld w;
     WatchNames(w);
     // The host answers every added name with its echo, from inside the notice.
     w.world.In(0, [&] {
@@ -211,7 +197,7 @@ TEST(NetworkListTests, HandlersMayWriteTheListAgain) {
 }
 
 TEST(NetworkListTests, ClientsCannotWriteAServerList) {
-    ArenaWorld w;
+    RoundWorld w;
     engine::LogCapture capture(w.world.app(3).log());
     w.world.In(3, [&] { w.board(3).names.Add("x"); });
     w.world.StepFrames(2);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <random>
 
 #include "engine/log/Log.h"
@@ -97,6 +99,8 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& original, std::mt19937& 
 
 TEST(ProtocolFuzzTests, DamagedMessagesAreDroppedWithoutHarmOnBothSides) {
     NetWorld world(Options(1));
+    // The damage is all from one connection: keep it connected so every round is fuzzed.
+    world.manager(0).config().RejectedInput.disconnectAfter = UINT32_MAX;
     TapTransport* hostTap = Tap(world, 0);
     TapTransport* clientTap = Tap(world, 1);
     world.LoadSceneEverywhere("Arena");
@@ -145,6 +149,17 @@ TEST(ProtocolFuzzTests, DamagedMessagesAreDroppedWithoutHarmOnBothSides) {
     EXPECT_TRUE(world.manager(0).IsListening());
     EXPECT_GT(hostLog.Count(engine::LogLevel::Warning), 0u);
     EXPECT_GT(clientLog.Count(engine::LogLevel::Warning), 0u);
+}
+
+TEST(ProtocolFuzzTests, DamagedFloatsAreTracedWithoutAnUndefinedConversion) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<float, std::string>> cases = {
+        {0.0f, "0"},       {2.9f, "2"},        {-2.9f, "-2"},    {2147483520.0f, "2147483520"},
+        {3e9f, "invalid"}, {-3e9f, "invalid"}, {nan, "invalid"}, {inf, "invalid"},
+        {-inf, "invalid"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(WholeUnits(value), text) << value;
 }
 
 TEST(ProtocolFuzzTests, FramesAreWalkedWithinTheirPayload) {

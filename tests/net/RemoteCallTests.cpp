@@ -112,21 +112,18 @@ TEST(RemoteCallTests, ClientsCannotSendOrForgeCallsTheyMayNotSend) {
     EXPECT_TRUE(clientLog.Contains("only the server may send it"));
     EXPECT_TRUE(clientLog.Contains("only the owner may send it"));
     // Forged by hand: the host takes the sender from the connection and refuses both.
-    auto forge = [&](const char* call) {
-        net::Writer body;
-        body.WriteVarUInt(w.player);
-        body.WriteVarUInt(0);
-        body.WriteVarUInt(net::Hash32(call, net::Hash32("::", net::Hash32("TestPlayer"))));
-        body.WriteVarInt(13);
-        w.world.manager(1).SendToServer(net::Channel::Reliable, net::MessageKind::RemoteCall, body.Data());
-    };
+    auto forge = [&](const char* call) { ForgeCall(w.world.manager(1).Context(), w.player, call, 13); };
     w.world.In(1, [&] {
         forge("ClientsAndHostRpc");
         forge("OwnerToServerRpc");
     });
     w.world.StepFrames(3);
     EXPECT_TRUE(hostLog.Contains("ClientsAndHostRpc on 'P2' from client 1 refused"));
-    EXPECT_TRUE(hostLog.Contains("OwnerToServerRpc on 'P2' from client 1 refused"));
+    // The second refusal of the same connection is counted and summarised, not described.
+    EXPECT_FALSE(hostLog.Contains("OwnerToServerRpc on 'P2' from client 1 refused"));
+    const double interval = w.world.manager(0).config().RejectedInput.logInterval;
+    w.world.StepFrames(int(interval / w.world.dt()) + 2);
+    EXPECT_TRUE(hostLog.Contains("rejected 1 more messages from client 1"));
     for (size_t i = 0; i < w.world.size(); ++i) EXPECT_TRUE(CallsOf(w.world.app(i)).calls.empty()) << i;
     EXPECT_EQ(w.world.manager(0).Calls().refused(), 2u);
 }

@@ -11,22 +11,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct ArenaWorld {
-    NetWorld world{Options(3)};
-    ArenaWorld() {
-        world.LoadSceneEverywhere("Arena");
-        EXPECT_TRUE(world.ConnectAll());
-        world.StepFrames(2);
-        for (size_t i = 0; i < world.size(); ++i) TraceOf(world.app(i)).Clear();
-    }
-    // Lines of peer i that mention `what`.
-    Lines Seen(size_t i, const std::string& what) {
-        Lines out;
-        for (const auto& l : TraceOf(world.app(i)).lines)
-            if (l.find(what) != std::string::npos) out.push_back(l);
-        return out;
-    }
-};
+// Lines of peer i that mention `what`.
+Lines Seen(NetWorld& world, size_t i, const std::string& what) {
+    Lines out;
+    for (const auto& l : TraceOf(world.app(i)).lines)
+        if (l.find(what) != std::string::npos) out.push_back(l);
+    return out;
+}
 
 }  // namespace
 
@@ -54,7 +45,7 @@ TEST(SpawnTests, PlacedObjectsMatchAcrossPeersAndTemplatesAreRecreatedWithTheirS
         EXPECT_EQ(board->GlobalObjectIdHash(), hostBoard->GlobalObjectIdHash());
         TestPlayer* copy = ById<TestPlayer>(w.world, i, playerId);
         ASSERT_NE(copy, nullptr) << "peer " << i;
-        EXPECT_EQ(w.Seen(i, "spawn player"),
+        EXPECT_EQ(Seen(w.world, i, "spawn player"),
                   (Lines{"spawn player" + std::to_string(playerId) + " owner=2 score=5 items=1"}));
         EXPECT_EQ(copy->OwnerClientId(), 2u);
         EXPECT_EQ(copy->IsOwner(), i == 2);
@@ -98,7 +89,7 @@ TEST(SpawnTests, DespawnReachesEveryPeerAndIsSafeToRepeat) {
     w.world.StepFrames(2);
     for (size_t i = 0; i < w.world.size(); ++i) {
         EXPECT_EQ(ById<TestPlayer>(w.world, i, id), nullptr);
-        EXPECT_EQ(w.Seen(i, "despawn player"), (Lines{"despawn player" + std::to_string(id)}))
+        EXPECT_EQ(Seen(w.world, i, "despawn player"), (Lines{"despawn player" + std::to_string(id)}))
             << "peer " << i;
     }
     EXPECT_EQ(Find<TestPlayer>(w.world, 1, "Player"), nullptr);  // the client's copy was destroyed
@@ -130,16 +121,16 @@ TEST(SpawnTests, OwnershipChangesNotifyThePeersConcerned) {
     w.world.StepFrames(2);
     w.world.In(0, [&] { EXPECT_TRUE(p->GetNetworkObject()->ChangeOwnership(3)); });
     w.world.StepFrames(2);
-    EXPECT_EQ(w.Seen(2, "lost"), (Lines{"lost " + name}));
-    EXPECT_EQ(w.Seen(3, "gained"), (Lines{"gained " + name}));
-    EXPECT_TRUE(w.Seen(0, "ained").empty());
-    EXPECT_TRUE(w.Seen(1, "ost").empty());
+    EXPECT_EQ(Seen(w.world, 2, "lost"), (Lines{"lost " + name}));
+    EXPECT_EQ(Seen(w.world, 3, "gained"), (Lines{"gained " + name}));
+    EXPECT_TRUE(Seen(w.world, 0, "ained").empty());
+    EXPECT_TRUE(Seen(w.world, 1, "ost").empty());
     EXPECT_TRUE(ById<TestPlayer>(w.world, 3, p->NetworkObjectId())->IsOwner());
 
     w.world.In(0, [&] { p->GetNetworkObject()->RemoveOwnership(); });
-    EXPECT_EQ(w.Seen(0, "gained"), (Lines{"gained " + name}));
+    EXPECT_EQ(Seen(w.world, 0, "gained"), (Lines{"gained " + name}));
     w.world.StepFrames(2);
-    EXPECT_EQ(w.Seen(3, "lost"), (Lines{"lost " + name}));
+    EXPECT_EQ(Seen(w.world, 3, "lost"), (Lines{"lost " + name}));
     EXPECT_FALSE(w.world.In(0, [&] { return p->GetNetworkObject()->ChangeOwnership(77); }));
 }
 

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "engine/log/Log.h"
 #include "net/EnetTransport.h"
+#include "tests/net/NetTestComponents.h"
 
 namespace {
 
@@ -273,6 +275,114 @@ TEST(EnetTransportTest, ConnectsThroughRelayEndpointData) {
     other.transport.SetRelayServerData(relay);
     EXPECT_FALSE(other.transport.StartClient());
     EXPECT_TRUE(capture.Contains("unsupported relay connection type"));
+}
+
+// Connections that connect and then say nothing, all from 127.0.0.1.
+struct SilentCrowd {
+    std::vector<std::unique_ptr<Endpoint>> members;
+
+    // Members that are not let in give up after `connectTimeout` seconds.
+    SilentCrowd(engine::Log& log, size_t count, uint16_t port, double connectTimeout = 0.5) {
+        for (size_t i = 0; i < count; ++i) {
+            auto& member = members.emplace_back(std::make_unique<Endpoint>(log));
+            member->transport.SetSettings({.connectTimeout = connectTimeout});
+            member->transport.SetConnectionData({.address = "127.0.0.1", .port = port});
+            EXPECT_TRUE(member->transport.StartClient());
+        }
+    }
+    void Pump() {
+        for (auto& member : members) member->Pump();
+    }
+    // Every member was either let in or gave up.
+    bool Settled() const {
+        for (const auto& member : members)
+            if (member->seen.empty()) return false;
+        return true;
+    }
+    size_t Admitted() const {
+        size_t n = 0;
+        for (const auto& member : members) n += member->Count(TransportEventType::Connected);
+        return n;
+    }
+};
+
+TEST(EnetTransportTest, AServerHasSlotsForItsPlayersAndGivesOneAddressOnlyItsShare) {
+    struct Case {
+        const char* name;
+        size_t maxPlayers;
+        size_t perAddress;
+        size_t admitted;
+    };
+    const std::vector<Case> cases = {
+        {"the per-address cap binds", 16, 4, 4},
+        {"the slots bind", 2, 100, 2 + net::EnetTransport::kSpareSlots},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Log log;
+        engine::LogCapture capture(log);
+        Endpoint server(log);
+        server.transport.SetSettings({.maxPlayers = c.maxPlayers, .maxConnectionsPerAddress = c.perAddress});
+        server.transport.SetConnectionData({.port = 0, .listenAddress = "127.0.0.1"});
+        ASSERT_TRUE(server.transport.StartServer());
+        SilentCrowd crowd(log, 80, server.transport.BoundPort());
+        EXPECT_TRUE(PumpUntil({&server}, [&] {
+            crowd.Pump();
+            return crowd.Settled();
+        }));
+        EXPECT_EQ(crowd.Admitted(), c.admitted);
+        EXPECT_EQ(server.Count(TransportEventType::Connected), c.admitted);
+        EXPECT_EQ(server.transport.ConnectionCount(), c.admitted);
+    }
+}
+
+TEST(EnetTransportTest, SilentConnectionsAreDroppedSoHonestPlayersGetIn) {
+    testsupport::NetWorldOptions options = nettest::Options(1);
+    options.transport = testsupport::NetTransportKind::Enet;
+    options.dt = 0.005f;
+    testsupport::NetWorld world(options);
+    net::TransportSettings settings = world.manager(0).transportSettings();
+    settings.maxPlayers = 4;
+    world.manager(0).SetTransportSettings(settings);
+    world.manager(0).config().ConnectionRequestTimeout = 1.5;
+    // The crowd's connects time out on the wall clock, the host's request time-out on the stepped
+    // one: a frame lasts at least its dt, so the stepped clock never runs ahead of the wall clock.
+    auto pace = [&] { std::this_thread::sleep_for(std::chrono::duration<double>(options.dt)); };
+    engine::LogCapture hostLog(world.host().log());
+    ASSERT_TRUE(world.StartHost());
+    auto* host = dynamic_cast<net::EnetTransport*>(world.manager(0).GetTransport());
+    ASSERT_NE(host, nullptr);
+
+    engine::Log crowdLog;
+    engine::LogCapture crowdCapture(crowdLog);
+    SilentCrowd crowd(crowdLog, 80, host->BoundPort());
+    const double start = world.host().time().realtimeSinceStartup;
+    // The crowd takes its address's share of the slots and then says nothing; the host drops it
+    // once the connection-request time has passed, long before the approval time-out.
+    ASSERT_TRUE(world.StepUntil(
+        [&] {
+            pace();
+            crowd.Pump();
+            return crowd.Settled();
+        },
+        2000));
+    EXPECT_EQ(crowd.Admitted(), settings.maxConnectionsPerAddress);
+    ASSERT_TRUE(world.StepUntil(
+        [&] {
+            pace();
+            crowd.Pump();
+            return host->ConnectionCount() == 0;
+        },
+        2000));
+    const double waited = world.host().time().realtimeSinceStartup - start;
+    const net::NetworkConfig& config = world.manager(0).config();
+    EXPECT_GE(waited, config.ConnectionRequestTimeout);
+    EXPECT_LT(waited, config.ClientConnectionBufferTimeout);
+    EXPECT_TRUE(hostLog.Contains("sent no connection request in time"));
+
+    ASSERT_TRUE(world.StartClient(1));
+    EXPECT_TRUE(world.StepUntil([&] { return world.IsConnected(1); }, 2000));
+    EXPECT_EQ(world.manager(0).ConnectedClientsIds(), (std::vector<net::ClientId>{0, 1}));
 }
 
 }  // namespace
