@@ -20,6 +20,7 @@
 #include "game/settings/TouchControls.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
+#include "net/SessionContext.h"
 
 namespace {
 constexpr const char* kAttackTrigger = "Attack";
@@ -111,8 +112,12 @@ void AttackHandler::HitOwnerRpc(engine::Vector3 knockDirection, int32_t knockOut
     const MeleeVerdict verdict =
         CheckRelayedHit(MeleeHit{knockDirection, knockOutForce, damage}, ConfiguredLimits(), parties);
     if (verdict.rejection != MeleeRejection::None) {
-        app().log().Warning("HitOwnerRpc from client " + std::to_string(attacker) + " on client " +
-                            std::to_string(victim) + " dropped: " + MeleeRejectionText(verdict.rejection));
+        // Counted against the sender's connection: a flood costs a counter, not a log line each.
+        if (net::NetworkManager* network = GetNetworkManager())
+            network->Context().Reject(attacker, [&] {
+                return "HitOwnerRpc from client " + std::to_string(attacker) + " on client " +
+                       std::to_string(victim) + " dropped: " + MeleeRejectionText(verdict.rejection);
+            });
         return;
     }
     statics().onHittedPlayer.Raise(attacker, victim);

@@ -30,6 +30,7 @@
 #include "game/settings/TouchControls.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
+#include "net/SessionContext.h"
 
 namespace {
 constexpr float kSpectateOtherDelay = 5;
@@ -266,8 +267,10 @@ void PlayerManager::SendRagdollTransformsRpc() {
     NET_RPC_SEND(SendRagdollTransformsRpc);
     // The host's death call always comes first; a ragdoll for a living player is refused.
     if (!isDead) {
-        app().log().Warning("SendRagdollTransformsRpc for a living player " + gameObject().name() +
-                            " ignored");
+        if (net::NetworkManager* network = GetNetworkManager(); network && !IsOwner())
+            network->Context().Reject(OwnerClientId(), [&] {
+                return "SendRagdollTransformsRpc for a living player " + gameObject().name() + " ignored";
+            });
         return;
     }
     ApplyRagdollTransforms();

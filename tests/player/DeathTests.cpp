@@ -208,13 +208,13 @@ TEST(Death, CallsOnlyTheHostOrTheOwnerMaySendChangeNothingFromAnyoneElse) {
 
     // The owner's ragdoll call while its player lives is refused on every peer.
     engine::LogCapture hostLog(w.host().log());
-    engine::LogCapture ownerLog(w.peer(1).log());
+    engine::LogCapture otherLog(w.peer(2).log());
     In(w.peer(1), [&] { w.Character(1, 1)->SendRagdollTransformsRpc(); });
     w.StepFor(0.2f);
     for (size_t p = 0; p < 3; ++p)
         EXPECT_TRUE(w.Character(p, 1)->characterController->enabled()) << w.peer(p).name();
     EXPECT_TRUE(hostLog.Contains(engine::LogLevel::Warning, "SendRagdollTransformsRpc for a living player"));
-    EXPECT_TRUE(ownerLog.Contains(engine::LogLevel::Warning, "SendRagdollTransformsRpc for a living player"));
+    EXPECT_TRUE(otherLog.Contains(engine::LogLevel::Warning, "SendRagdollTransformsRpc for a living player"));
 }
 
 }  // namespace
