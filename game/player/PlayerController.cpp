@@ -42,7 +42,7 @@ PlayerController::PlayerController()
                         net::WritePermission::Owner) {}
 
 bool PlayerController::IsOwnCopy() const {
-    return IsSpawned() ? IsOwner() : false;
+    return IsSpawned() && IsOwner();
 }
 
 void PlayerController::Awake() {
