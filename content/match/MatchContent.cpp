@@ -2,6 +2,7 @@
 
 #include "content/Content.h"
 #include "content/match/MapKit.h"
+#include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
@@ -11,10 +12,13 @@
 #include "game/match/ConnectionApprovalHandler.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/Game.h"
+#include "game/match/LobbyManager.h"
+#include "game/match/LobbyReadyManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
 #include "game/match/SpawnRange.h"
+#include "game/match/TimerHandler.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -51,10 +55,39 @@ void BuildSessionObjects(engine::App& app) {
     app.CreateGameObject("RewardsManager").AddComponent<RewardsManager>();
 }
 
+constexpr const char* kReadyRow = "Ready Row";
+
+// One row of the ready board: an image with the player's name as its first child.
+void BuildReadyRow(engine::GameObject& row) {
+    engine::App& app = row.app();
+    row.AddComponent<engine::RectTransform>().SetSizeDelta({300, 40});
+    row.AddComponent<engine::Image>();
+    ui::Label(app, row, "Name", "");
+}
+
 MatchScene BuildLobby(engine::App& app) {
     map::Ground(app, engine::Vector3(30, 1, 30));
     SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-6, 5, -6), engine::Vector3(5, 5, 5));
-    return MatchScene{spawnRange, map::Countdown(app)};
+    TimerHandler& countdown = map::Countdown(app);
+
+    engine::GameObject& canvas = ui::Canvas(app, "Lobby Canvas");
+    engine::GameObject& grid = ui::Element(app, canvas, "Ready Grid", {320, 600}, {-700, 0});
+    engine::Text& readyCount = ui::Label(app, canvas, "Players Ready", "", {-700, 360});
+    engine::Text& guide = ui::Label(app, canvas, "Press Guide", "", {0, -450});
+
+    engine::GameObject& lobby = app.CreateGameObject("Lobby Manager");
+    lobby.AddComponent<net::NetworkObject>();
+    lobby.AddComponent<LobbyManager>().spawnRange = engine::Ref<SpawnRange>(spawnRange);
+    auto& board = lobby.AddComponent<LobbyReadyManager>();
+    board.gridContainer = engine::Ref<engine::GameObject>(grid);
+    board.playersReadyCount = engine::Ref<engine::Text>(readyCount);
+    board.pressGuideText = engine::Ref<engine::Text>(guide);
+    board.playerReadyUI = kReadyRow;
+    board.readyColor = engine::Color(0.2f, 0.8f, 0.2f);
+    board.notReadyColor = engine::Color(0.8f, 0.2f, 0.2f);
+    board.readySprite = "ReadyButton";
+    board.notReadySprite = "UnreadyButton";
+    return MatchScene{spawnRange, countdown};
 }
 
 MatchScene BuildMap(engine::App& app) {
@@ -86,6 +119,7 @@ MatchAssets& MatchAssetsOf(engine::App& app) {
 }
 
 void RegisterMatchContent(engine::App& app) {
+    app.RegisterTemplate(kReadyRow, BuildReadyRow);
     engine::SceneManager& scenes = app.sceneManager();
     // Untyped: the session objects need nothing of the menu, and tests build them in a bare "Menu".
     scenes.ExtendScene(Utils::MENU_SCENE, BuildSessionObjects);

@@ -13,14 +13,18 @@
 #include <vector>
 
 #include "content/Content.h"
+#include "content/match/MapKit.h"
 #include "content/match/MatchContent.h"
 #include "engine/App.h"
+#include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/render/Camera.h"
 #include "game/app/GameLife.h"
 #include "game/app/Utils.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
+#include "game/player/FPVCameraController.h"
 #include "net/EnetTransport.h"
 #include "net/MemoryTransport.h"
 #include "net/NetworkManager.h"
@@ -53,6 +57,7 @@ public:
         content::RegisterPlayerContent(app);
         content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
         content::RegisterMatchmakingContent(app);
+        RegisterTestRoom(app);
         if (moreContent) moreContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
@@ -117,6 +122,35 @@ public:
                     return false;
             return true;
         });
+    }
+
+    // A scene of the session with nothing of the lobby's or a map's own flow: ground, a countdown
+    // and the cameras a character needs, for tests of the character and the countdown alone.
+    static constexpr const char* kTestRoom = "Test Room";
+    static void RegisterTestRoom(engine::App& app) {
+        app.sceneManager().RegisterScene(kTestRoom, [](engine::App& a) {
+            content::map::Ground(a, engine::Vector3(30, 1, 30));
+            content::map::Countdown(a);
+            engine::GameObject& main = a.CreateGameObject("Main Camera");
+            main.SetTag(engine::Camera::kMainCameraTag);
+            auto& camera = main.AddComponent<engine::Camera>();
+            engine::GameObject& fpv = a.CreateGameObject("FPV Camera");
+            fpv.SetTag(Utils::FPV_CAMERA_TAG);
+            auto& look = fpv.AddComponent<FPVCameraController>();
+            look.mainCamera = engine::Ref<engine::Camera>(camera);
+            look.SetEnabled(false);
+        });
+    }
+    // Every peer of the session moves to the test room.
+    void EnterTestRoom() {
+        In(host(), [] { NetworkGameManager::Instance()->LoadScene(kTestRoom); });
+        StepUntil([&] {
+            for (engine::App* app : peers)
+                if (Scene(*app) != kTestRoom) return false;
+            return Manager(host())->allClientsLoadedScene;
+        });
+        Step();
+        Step();
     }
 
     static PlayerDataHandler* Roster(engine::App& app) {

@@ -64,6 +64,7 @@ struct SpiedPair {
         world.AddPeer("host");
         world.AddPeer("c1");
         world.StartSession(1);
+        world.EnterTestRoom();  // the lobby's countdown belongs to its ready board
         spies[0].Attach(world.host());
         spies[1].Attach(world.peer(1));
     }
@@ -92,6 +93,7 @@ TEST(SharedCountdown, TimingOnHostAndClient) {
         world.network.SetLink("host", "c1", {0.06});
         world.network.SetLink("c1", "host", {0.06});
         world.StartSession(1);
+        world.EnterTestRoom();
         world.StepFor(2.0f);  // let the client's estimate of the server clock settle
         net::NetworkManager* hostNet = MatchWorld::Net(world.host());
         ASSERT_TRUE(world.StepUntil([&] {
@@ -139,6 +141,7 @@ TEST(SharedCountdown, ALateJoinersCopyIsSilentAndReachesOnlyIt) {
     MatchWorld world;
     for (const char* name : {"host", "c1", "c2"}) world.AddPeer(name);
     world.StartSession(2);
+    world.EnterTestRoom();
     TimerHandler* c1 = Timer(world.peer(1));
     TimerHandler* c2 = Timer(world.peer(2));
     engine::AudioSource& sound = world.peer(2).CreateGameObject("sound").AddComponent<engine::AudioSource>();
@@ -188,6 +191,7 @@ TEST(SharedCountdown, ZeroEndsInTheFirstStepAndLabelsReadMinutesAndSeconds) {
     MatchWorld world;
     world.AddPeer("host");
     world.StartSession(0);
+    world.EnterTestRoom();
     TimerHandler* timer = Timer(world.host());
     engine::GameObject& labelObject = world.host().CreateGameObject("label");
     engine::Text& label = labelObject.AddComponent<engine::Text>();
@@ -216,6 +220,7 @@ TEST(SharedCountdown, TheIntensePhaseStartsTheSoundAndRampsItsPitch) {
     MatchWorld world;
     world.AddPeer("host");
     world.StartSession(0);
+    world.EnterTestRoom();
     engine::App& host = world.host();
     TimerHandler* timer = Timer(host);
     engine::AudioSource& sound = host.CreateGameObject("sound").AddComponent<engine::AudioSource>();

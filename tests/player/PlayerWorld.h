@@ -1,6 +1,6 @@
 #pragma once
 
-// Peers in a session's lobby scene (with its main and first-person cameras) and a character each,
+// Peers in a session's test room (with its main and first-person cameras) and a character each,
 // on real physics over the in-memory network and the stepped clock. Peer 0 hosts.
 
 #include <string>
@@ -33,11 +33,13 @@ class PlayerWorld {
 public:
     static constexpr float kFrame = MatchWorld::kFrame;
 
-    // `clients` clients besides the host, all in the lobby with their cameras.
+    // `clients` clients besides the host, all in the test room with their cameras (the lobby
+    // would spawn and shield the characters itself).
     explicit PlayerWorld(size_t clients) {
         world.AddPeer("host");
         for (size_t i = 1; i <= clients; ++i) world.AddPeer("c" + std::to_string(i));
         world.StartSession(clients);
+        world.EnterTestRoom();
     }
 
     engine::App& host() { return world.host(); }
