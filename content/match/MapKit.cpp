@@ -10,7 +10,10 @@
 #include "game/app/ui/LoadingScreen.h"
 #include "game/match/MapIntroHandler.h"
 #include "game/match/MapManager.h"
+#include "game/match/PauseManager.h"
+#include "game/match/PlayerCounter.h"
 #include "game/match/SpawnRange.h"
+#include "game/match/SpectateManager.h"
 #include "game/match/TimerHandler.h"
 #include "net/NetworkObject.h"
 
@@ -55,7 +58,7 @@ engine::GameObject& KeepClearArea(engine::App& app, const engine::Vector3& centr
 // The intro's view points under one parent and its two cameras, both off until the intro runs.
 // The handler is added while its object is inactive, so that it starts (and its intro begins) only
 // once its fields are set.
-MapIntroHandler& Intro(engine::App& app, const std::vector<engine::Vector3>& introViews) {
+MapIntroHandler& Intro(engine::App& app, const std::vector<engine::Vector3>& introViews, bool startOnItsOwn) {
     engine::GameObject& intro = app.CreateGameObject("Map Intro");
     intro.SetActive(false);
     engine::GameObject& views = app.CreateGameObject("Intro Views", &intro.transform());
@@ -71,11 +74,60 @@ MapIntroHandler& Intro(engine::App& app, const std::vector<engine::Vector3>& int
         return cam;
     };
     auto& handler = intro.AddComponent<MapIntroHandler>();
+    handler.startIntroOnAwake = startOnItsOwn;
     handler.MapIntroViewsParent = engine::Ref<engine::GameObject>(views);
     handler.cinecam1 = engine::Ref<engine::FreeLookCamera>(camera("Intro Camera 1"));
     handler.cinecam2 = engine::Ref<engine::FreeLookCamera>(camera("Intro Camera 2"));
     intro.SetActive(true);
     return handler;
+}
+
+LoadingScreen& LoadingPanel(engine::App& app, engine::GameObject& canvas) {
+    View& loadingPanel = content::ui::Panel(app, canvas, "Loading Panel", View::Animations::FADE_ONLY, false);
+    engine::Text& loadingText =
+        content::ui::Label(app, content::ui::Content(loadingPanel), "Loading Text", "");
+    auto& loading = canvas.AddComponent<LoadingScreen>();
+    loading.loadingPanel = engine::Ref<View>(loadingPanel);
+    loading.loadingText = engine::Ref<engine::Text>(loadingText);
+    return loading;
+}
+
+void Overlays(engine::App& app, engine::GameObject& canvas) {
+    View& pausePanel = content::ui::Panel(app, canvas, "Pause Menu", View::Animations::POPUP, false);
+    engine::GameObject& pauseBody = content::ui::Content(pausePanel);
+    View& settings = content::ui::Panel(app, canvas, "Settings", View::Animations::POPUP, false);
+    engine::GameObject& overlays = app.CreateGameObject("Overlays");
+    auto& pause = overlays.AddComponent<PauseManager>();
+    pause.pausePanel = engine::Ref<View>(pausePanel);
+    pause.settingsPanel = engine::Ref<View>(settings);
+    pause.pauseButton = engine::Ref<engine::GameObject>(
+        content::ui::Button(app, canvas, "Pause Button", "II", {880, 480}).gameObject());
+    content::ui::Button(app, pauseBody, "Resume", "RESUME", {0, 60}).onClick.Add(&pause, [&pause] {
+        pause.ResumeGame();
+    });
+    content::ui::Button(app, pauseBody, "Leave", "LEAVE GAME", {0, -60}).onClick.Add(&pause, [&pause] {
+        pause.LeaveGame();
+    });
+    pause.pauseButton->GetComponent<engine::Button>()->onClick.Add(&pause, [&pause] { pause.PauseGame(); });
+
+    engine::GameObject& counterUI = content::ui::Element(app, canvas, "Player Counter", {120, 60}, {0, 480});
+    auto& counter = overlays.AddComponent<PlayerCounter>();
+    counter.counterUI = engine::Ref<engine::GameObject>(counterUI);
+    counter.counterText = engine::Ref<engine::Text>(content::ui::Label(app, counterUI, "Count", "0"));
+
+    engine::GameObject& tpv = app.CreateGameObject("TPV Camera");
+    tpv.SetTag("TPV Camera");
+    auto& spectatorCamera = tpv.AddComponent<engine::FreeLookCamera>();
+    spectatorCamera.SetEnabled(false);
+    View& spectatePanel = content::ui::Panel(app, canvas, "Spectate", View::Animations::FADE_ONLY, false);
+    auto& spectate = overlays.AddComponent<SpectateManager>();
+    spectate.spectatePanel = engine::Ref<View>(spectatePanel);
+    spectate.rightButton =
+        engine::Ref<engine::Button>(content::ui::Button(app, canvas, "Spectate Right", ">", {800, 0}));
+    spectate.leftButton =
+        engine::Ref<engine::Button>(content::ui::Button(app, canvas, "Spectate Left", "<", {-800, 0}));
+    spectate.rightButton->gameObject().SetActive(false);
+    spectate.leftButton->gameObject().SetActive(false);
 }
 
 MapManager& RoundFlow(engine::App& app, SpawnRange& spawnRange) {
@@ -85,12 +137,8 @@ MapManager& RoundFlow(engine::App& app, SpawnRange& spawnRange) {
     auto& bannerImage = bannerContent.AddComponent<engine::Image>();
     engine::Text& bannerText = content::ui::Label(app, bannerContent, "End Window Text", "");
 
-    View& loadingPanel = content::ui::Panel(app, canvas, "Loading Panel", View::Animations::FADE_ONLY, false);
-    engine::Text& loadingText =
-        content::ui::Label(app, content::ui::Content(loadingPanel), "Loading Text", "");
-    auto& loading = canvas.AddComponent<LoadingScreen>();
-    loading.loadingPanel = engine::Ref<View>(loadingPanel);
-    loading.loadingText = engine::Ref<engine::Text>(loadingText);
+    LoadingPanel(app, canvas);
+    Overlays(app, canvas);
 
     engine::GameObject& object = app.CreateGameObject("Map Manager");
     object.AddComponent<net::NetworkObject>();

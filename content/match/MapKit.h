@@ -31,6 +31,7 @@ engine::GameObject& KeepClearArea(engine::App& app, const engine::Vector3& centr
 
 }  // namespace content::map
 
+class LoadingScreen;
 class MapIntroHandler;
 class MapManager;
 
@@ -42,6 +43,14 @@ MapManager& RoundFlow(engine::App& app, SpawnRange& spawnRange);
 
 // The map's intro fly-through over `introViews` (view points, world positions; none: the intro only
 // lasts its closing second). A map without one starts its round as soon as loads and spawns are done.
-MapIntroHandler& Intro(engine::App& app, const std::vector<engine::Vector3>& introViews);
+// Unless `startOnItsOwn`, the intro waits for StartIntro (the winner scene starts its own).
+MapIntroHandler& Intro(engine::App& app, const std::vector<engine::Vector3>& introViews,
+                       bool startOnItsOwn = true);
+
+// The loading screen of a match scene, under `canvas`.
+LoadingScreen& LoadingPanel(engine::App& app, engine::GameObject& canvas);
+
+// The pause menu, the player counter and the spectator camera of a match scene, under `canvas`.
+void Overlays(engine::App& app, engine::GameObject& canvas);
 
 }  // namespace content::map

@@ -2,6 +2,7 @@
 
 #include "content/Content.h"
 #include "content/match/MapKit.h"
+#include "content/match/MatchScenes.h"
 #include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -50,9 +51,11 @@ void BuildSessionObjects(engine::App& app) {
     for (const auto& mode : assets.games)
         if (!mode->gameHandlerScriptObject.empty()) manager.AddNetworkPrefab(mode->gameHandlerScriptObject);
     match.AddComponent<PlayerDataHandler>();
+    match::SessionPanels(app, match);
 
     // Kept for the whole run; the copies of later visits give way to the first.
-    app.CreateGameObject("RewardsManager").AddComponent<RewardsManager>();
+    engine::GameObject& rewardsObject = app.CreateGameObject("RewardsManager");
+    match::SummaryPanel(app, rewardsObject.AddComponent<RewardsManager>());
 }
 
 constexpr const char* kReadyRow = "Ready Row";
@@ -74,6 +77,8 @@ MatchScene BuildLobby(engine::App& app) {
     engine::GameObject& grid = ui::Element(app, canvas, "Ready Grid", {320, 600}, {-700, 0});
     engine::Text& readyCount = ui::Label(app, canvas, "Players Ready", "", {-700, 360});
     engine::Text& guide = ui::Label(app, canvas, "Press Guide", "", {0, -450});
+    map::LoadingPanel(app, canvas);
+    map::Overlays(app, canvas);
 
     engine::GameObject& lobby = app.CreateGameObject("Lobby Manager");
     lobby.AddComponent<net::NetworkObject>();
@@ -120,12 +125,14 @@ MatchAssets& MatchAssetsOf(engine::App& app) {
 
 void RegisterMatchContent(engine::App& app) {
     app.RegisterTemplate(kReadyRow, BuildReadyRow);
+    match::RegisterSessionTemplates(app);
+    match::RegisterSelectionTemplates(app);
     engine::SceneManager& scenes = app.sceneManager();
     // Untyped: the session objects need nothing of the menu, and tests build them in a bare "Menu".
     scenes.ExtendScene(Utils::MENU_SCENE, BuildSessionObjects);
     scenes.RegisterScene<MatchScene>(LobbyHandler::DEFAULT_LOBBY_SCENE, BuildLobby);
-    scenes.RegisterScene(Utils::GAME_SELECTION_SCENE, [](engine::App&) {});
-    scenes.RegisterScene(Utils::WINNING_SCENE, [](engine::App&) {});
+    scenes.RegisterScene(Utils::GAME_SELECTION_SCENE, match::BuildGameSelection);
+    scenes.RegisterScene(Utils::WINNING_SCENE, match::BuildWinningScene);
     scenes.RegisterScene<MatchScene>(kMapScene, BuildMap);
 }
 

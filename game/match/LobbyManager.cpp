@@ -7,7 +7,10 @@
 #include "game/app/Registration.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/LoadingScreen.h"
+#include "game/match/LobbyPlayersHandler.h"
 #include "game/match/NetworkGameManager.h"
+#include "game/match/PauseManager.h"
+#include "game/match/PlayerCounter.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/SpawnRange.h"
 #include "game/player/PlayerManager.h"
@@ -43,11 +46,14 @@ void LobbyManager::Start() {
 }
 
 engine::Coroutine LobbyManager::StartSequence() {
+    if (LobbyPlayersHandler* list = LobbyPlayersHandler::Instance().Get()) list->InitializeList(true);
     if (NetworkGameManager* match = networkGameManager.Get())
         match->hostLobbyName = app().sceneManager().activeSceneName();
     if (LoadingScreen* loading = LoadingScreen::Instance().Get())
         loading->ShowLoadingScreen("Loading Lobby", true);
     PlayerStatus::UpdatePlayerStatus(PlayerStatus::Status::PLAYING);
+    if (PlayerCounter* counter = PlayerCounter::Instance().Get()) counter->CounterUIEnable(true);
+    if (PauseManager* pause = PauseManager::Instance().Get()) pause->AllowPausing = true;
     if (IsServer()) {
         engine::Ref<NetworkGameManager> match = networkGameManager;
         co_await engine::WaitForSecondsRealtime(waitFor1SecondRealtime);

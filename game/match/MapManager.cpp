@@ -11,8 +11,12 @@
 #include "game/app/Utils.h"
 #include "game/app/ui/LoadingScreen.h"
 #include "game/app/ui/View.h"
+#include "game/match/GameDetailsShower.h"
+#include "game/match/LobbyPlayersHandler.h"
 #include "game/match/MapIntroHandler.h"
 #include "game/match/NetworkGameManager.h"
+#include "game/match/PauseManager.h"
+#include "game/match/PlayerCounter.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/SpawnRange.h"
 #include "game/match/TimerHandler.h"
@@ -55,6 +59,9 @@ void MapManager::Start() {
     mapIntroHandler = MapIntroHandler::Instance();
     if (NetworkGameManager* match = networkGameManager.Get()) match->isQualifiedScreenShown = false;
     PlayerStatus::UpdatePlayerStatus(PlayerStatus::Status::PLAYING);
+    if (PlayerCounter* counter = PlayerCounter::Instance().Get()) counter->CounterUIEnable(true);
+    if (PauseManager* pause = PauseManager::Instance().Get()) pause->AllowPausing = true;
+    if (LobbyPlayersHandler* list = LobbyPlayersHandler::Instance().Get()) list->InitializeList(false);
     if (!IsServer()) {
         ReportPresence();
         return;
@@ -161,6 +168,8 @@ engine::Coroutine MapManager::OverSequence() {
 
 void MapManager::WaitForPlayersRpc(int32_t index) {
     NET_RPC_SEND(WaitForPlayersRpc, index);
+    if (GameDetailsShower* details = GameDetailsShower::Instance().Get())
+        if (View* panel = details->gameDetailsUI.Get()) panel->Hide();
     LoadingScreen* loading = LoadingScreen::Instance().Get();
     if (!loading) return;
     if (index == 0 || index == 1) {

@@ -10,6 +10,7 @@
 #include "engine/Event.h"
 #include "engine/Ref.h"
 #include "engine/Task.h"
+#include "engine/math/Color.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "game/accounts/LobbyHandler.h"
@@ -55,6 +56,10 @@ public:
     bool allowJoiningStartedLobbies = false;
     bool closeSessionOnPause = true;
     bool dontStartAndEndRoundOn1Player = false;
+    // Tints of the game details' category background.
+    engine::Color SurvivalCategoryAmbienceColor = engine::Color(0.2f, 0.6f, 0.2f);
+    engine::Color RaceCategoryAmbienceColor = engine::Color(0.2f, 0.4f, 0.8f);
+    engine::Color Stepping_Stones_CategoryAmbienceColor = engine::Color(0.8f, 0.6f, 0.2f);
 
     // ---- state ----
     engine::Event<uint64_t> onSceneLoadedForClient;

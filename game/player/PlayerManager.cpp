@@ -16,10 +16,13 @@
 #include "game/app/PlayerStatus.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/InfoSideBar.h"
+#include "game/match/LobbyPlayersHandler.h"
 #include "game/match/MapManager.h"
 #include "game/match/NetworkGameManager.h"
+#include "game/match/PauseManager.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
+#include "game/match/WinningHandler.h"
 #include "game/player/AttackHandler.h"
 #include "game/player/ClientNetworkTransform.h"
 #include "game/player/CollisionDetector.h"
@@ -48,7 +51,7 @@ void PlayerManager::Awake() {
         engine::Ref<engine::CharacterController>(GetComponent<engine::CharacterController>());
     if (characterController) characterController->SetEnabled(false);
     // The winner scene has no match to play: its figure only stands on the stage.
-    setupForWin = app().sceneManager().activeSceneName() == Utils::WINNING_SCENE;
+    setupForWin = WinningHandler::Instance().Get() != nullptr;
 }
 
 void PlayerManager::OnNetworkSpawn() {
@@ -123,6 +126,10 @@ engine::Coroutine PlayerManager::StartSequence() {
     gameObject().SetTag(Utils::PLAYER_TAG);
     if (!setupForWin) {
         // Bound to this component: the handlers go with it.
+        if (PauseManager* pause = PauseManager::Instance().Get()) {
+            pause->onPause.Add(this, [this] { StopActivity(true, false); });
+            pause->onResume.Add(this, [this] { StopActivity(false, false); });
+        }
         if (RewardsManager* rewards = RewardsManager::Instance().Get()) {
             rewards->onSessionScreenActive.Add(this, [this] { StopActivity(true, false); });
             rewards->onSesstionScreenClosed.Add(this, [this] { StopActivity(false, false); });
@@ -156,8 +163,11 @@ void PlayerManager::OnDestroy() {
 }
 
 bool PlayerManager::getBlockStatus() const {
-    // The chat, pause menu and lobby player list block too once they exist; a missing one counts
-    // as not blocking.
+    // The chat blocks too once it exists; a missing manager counts as not blocking.
+    if (const PauseManager* pause = PauseManager::Instance().Get(); pause && pause->isPaused) return true;
+    if (const LobbyPlayersHandler* list = LobbyPlayersHandler::Instance().Get();
+        list && list->isPlayerListWindowActive)
+        return true;
     if (RewardsManager* rewards = RewardsManager::Instance().Get(); rewards && rewards->isSessionScreenActive)
         return true;
     return false;

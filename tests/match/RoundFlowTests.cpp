@@ -15,9 +15,9 @@
 #include "game/match/Game.h"
 #include "game/match/MapIntroHandler.h"
 #include "game/match/MapManager.h"
+#include "game/match/SpectateManager.h"
 #include "game/match/TimerHandler.h"
 #include "game/player/PlayerManager.h"
-#include "game/player/SpectateHandOff.h"
 #include "tests/match/MatchWorld.h"
 
 namespace {
@@ -172,9 +172,6 @@ TEST(RoundFlow, TheLonePlayerWaitsFourSecondsBeforeASilentCountdown) {
 
 TEST(RoundFlow, IntroEndHandsControlToPlayersAndSpectatingToTheEliminated) {
     RoundWorld w(3);
-    int spectating = 0;
-    In(w.world.peer(2),
-       [&] { SpectateHandOff::Of(w.world.peer(2)).spectateRandomPlayer = [&] { ++spectating; }; });
     In(w.world.host(), [] {
         NetworkGameManager* game = NetworkGameManager::Instance().Get();
         game->currentRoundNumber.SetValue(1);
@@ -197,7 +194,10 @@ TEST(RoundFlow, IntroEndHandsControlToPlayersAndSpectatingToTheEliminated) {
         EXPECT_FALSE(own->forceStopActivity) << i;
     }
     EXPECT_EQ(In(w.world.peer(2), [] { return PlayerManager::Local().Get(); }), nullptr);
-    EXPECT_EQ(spectating, 1);
+    // The eliminated player watches one of the two still in the round.
+    SpectateManager* spectator = In(w.world.peer(2), [] { return SpectateManager::Instance().Get(); });
+    EXPECT_TRUE(spectator->enableSpectate);
+    EXPECT_TRUE(spectator->isSpectating);
 }
 
 TEST(RoundFlow, AMapWithoutIntroWaitsForLoadsAndSpawnsOnly) {
@@ -213,7 +213,7 @@ TEST(RoundFlow, AMapWithoutIntroWaitsForLoadsAndSpawnsOnly) {
             attached = true;
         }
         if (LoadingScreen* loading = In(w.world.host(), [] { return LoadingScreen::Instance().Get(); });
-            loading && loading->loadingPanel->isOpen() &&
+            loading && MatchWorld::Scene(w.world.host()) == kNoIntroMap && loading->loadingPanel->isOpen() &&
             (hostTexts.empty() || hostTexts.back() != loading->loadingText->text))
             hostTexts.push_back(loading->loadingText->text);
         if (loaded < 0 && MatchWorld::Manager(w.world.host())->allClientsLoadedScene) loaded = w.clock;
