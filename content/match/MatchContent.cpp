@@ -119,6 +119,8 @@ MatchAssets& MatchAssetsOf(engine::App& app) {
         meadow->mapDescription = "An open field.";
         meadow->category = GameCategory::SURVIVAL;
         assets.maps.push_back(std::move(meadow));
+        assets.lobbyMaps.push_back(LobbyMap{LobbyHandler::DEFAULT_LOBBY_MAP_ID,
+                                            LobbyHandler::DEFAULT_LOBBY_SCENE, "ClassicLobby", 0});
     }
     return assets;
 }

@@ -6,6 +6,7 @@
 
 #include "content/player/PlayerContent.h"
 #include "game/accounts/LobbyHandler.h"
+#include "game/match/Game.h"
 
 namespace engine {
 class App;
@@ -13,8 +14,6 @@ class App;
 namespace net {
 class Transport;
 }
-struct Game;
-struct Map;
 
 namespace content {
 
@@ -30,11 +29,19 @@ struct SessionTransport {
 };
 SessionTransport& SessionTransportOf(engine::App& app);
 
-// The game-mode and map tables: content assets shared for the whole run of an App, so their
-// run-time fields keep their values across sessions.
+// The game-mode, map and lobby-map tables: content assets shared for the whole run of an App, so
+// their run-time fields keep their values across sessions.
+//
+// Order rule: an index into these tables names a game mode or map everywhere (remote calls, used
+// lists, the host's stored enabling flags), so every peer must hold the same order. Entries are
+// appended by the content modules' register functions, which run in the fixed order of
+// content/ContentModules.inc before "Menu" is first built; a module appends its entries in a fixed
+// order and never removes or reorders earlier ones. A new entry goes at the end of its table, so
+// the host's stored flags keep their meaning (entries beyond what was stored read as enabled).
 struct MatchAssets {
     std::vector<std::shared_ptr<Game>> games;
     std::vector<std::shared_ptr<Map>> maps;
+    std::vector<LobbyMap> lobbyMaps;
 };
 MatchAssets& MatchAssetsOf(engine::App& app);
 

@@ -33,3 +33,11 @@ struct Map {
     int weight = 10;
     int notChosenCounter = 0;
 };
+
+// One buyable lobby scene, named as `lobbyMapName`'s scene; its `id` is what the cloud records keep.
+struct LobbyMap {
+    std::string id;
+    std::string lobbyMapName;
+    std::string lobbyMapSprite;  // picture name
+    int price = 0;               // Quazels
+};
