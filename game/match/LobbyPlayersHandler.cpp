@@ -1,5 +1,6 @@
 #include "game/match/LobbyPlayersHandler.h"
 
+#include <functional>
 #include <vector>
 
 #include "engine/App.h"
@@ -181,15 +182,19 @@ void LobbyPlayersHandler::Disconnect(const PlayerData& data, const char* reason)
     network->DisconnectClient(data.clientId, reason);
 }
 
-void LobbyPlayersHandler::ConfirmKickPlayer(const PlayerData& data) {
-    if (engine::Text* label = kickOrBanButtonText.Get()) label->text = "KICK";
+void LobbyPlayersHandler::Confirm(const char* action, const std::string& title,
+                                  std::function<void()> onConfirm) {
+    if (engine::Text* label = kickOrBanButtonText.Get()) label->text = action;
     if (engine::Button* button = kickOrBanButton.Get()) {
         button->onClick.Clear();
-        button->onClick.Add(this, [this, data] { KickPlayer(data); });
+        button->onClick.Add(this, std::move(onConfirm));
     }
-    if (engine::Text* title = confirmKickTitleText.Get())
-        title->text = "Kick " + data.playerName.ToString() + "?";
+    if (engine::Text* heading = confirmKickTitleText.Get()) heading->text = title;
     if (View* panel = confirmKickPanel.Get()) panel->Show();
+}
+
+void LobbyPlayersHandler::ConfirmKickPlayer(const PlayerData& data) {
+    Confirm("KICK", "Kick " + data.playerName.ToString() + "?", [this, data] { KickPlayer(data); });
 }
 
 void LobbyPlayersHandler::KickPlayer(const PlayerData& data) {
@@ -198,14 +203,7 @@ void LobbyPlayersHandler::KickPlayer(const PlayerData& data) {
 }
 
 void LobbyPlayersHandler::ConfirmBanPlayer(const PlayerData& data) {
-    if (engine::Text* label = kickOrBanButtonText.Get()) label->text = "BAN";
-    if (engine::Button* button = kickOrBanButton.Get()) {
-        button->onClick.Clear();
-        button->onClick.Add(this, [this, data] { BanPlayer(data); });
-    }
-    if (engine::Text* title = confirmKickTitleText.Get())
-        title->text = "Ban " + data.playerName.ToString() + "?";
-    if (View* panel = confirmKickPanel.Get()) panel->Show();
+    Confirm("BAN", "Ban " + data.playerName.ToString() + "?", [this, data] { BanPlayer(data); });
 }
 
 void LobbyPlayersHandler::BanPlayer(const PlayerData& data) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -76,6 +77,8 @@ public:
 
 private:
     void UpdateCount();
+    // The confirmation panel for a kick or a ban, whose button then runs `onConfirm`.
+    void Confirm(const char* action, const std::string& title, std::function<void()> onConfirm);
     bool IsHost() const;
     void Disconnect(const PlayerData& data, const char* reason);
 };

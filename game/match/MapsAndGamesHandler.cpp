@@ -361,21 +361,21 @@ void MapsAndGamesHandler::Paint() {
 }
 
 void MapsAndGamesHandler::OpenMapsContent() {
-    if (engine::ScrollRect* scroll = scrollView.Get(); scroll && mapsContent)
-        scroll->content =
-            engine::Ref<engine::RectTransform>(mapsContent->GetComponent<engine::RectTransform>());
-    if (engine::GameObject* maps = mapsContent.Get()) maps->SetActive(true);
-    if (engine::GameObject* modes = gameModesContent.Get()) modes->SetActive(false);
-    if (engine::Button* tab = mapContentButton.Get()) tab->interactable = false;
-    if (engine::Button* tab = gameModeContentButton.Get()) tab->interactable = true;
+    OpenContent(mapsContent, gameModesContent, mapContentButton, gameModeContentButton);
 }
 
 void MapsAndGamesHandler::OpenGameModesContent() {
-    if (engine::ScrollRect* scroll = scrollView.Get(); scroll && gameModesContent)
-        scroll->content =
-            engine::Ref<engine::RectTransform>(gameModesContent->GetComponent<engine::RectTransform>());
-    if (engine::GameObject* modes = gameModesContent.Get()) modes->SetActive(true);
-    if (engine::GameObject* maps = mapsContent.Get()) maps->SetActive(false);
-    if (engine::Button* tab = gameModeContentButton.Get()) tab->interactable = false;
-    if (engine::Button* tab = mapContentButton.Get()) tab->interactable = true;
+    OpenContent(gameModesContent, mapsContent, gameModeContentButton, mapContentButton);
+}
+
+void MapsAndGamesHandler::OpenContent(const engine::Ref<engine::GameObject>& shown,
+                                      const engine::Ref<engine::GameObject>& hidden,
+                                      const engine::Ref<engine::Button>& shownTab,
+                                      const engine::Ref<engine::Button>& otherTab) {
+    if (engine::ScrollRect* scroll = scrollView.Get(); scroll && shown)
+        scroll->content = engine::Ref<engine::RectTransform>(shown->GetComponent<engine::RectTransform>());
+    if (engine::GameObject* content = shown.Get()) content->SetActive(true);
+    if (engine::GameObject* content = hidden.Get()) content->SetActive(false);
+    if (engine::Button* tab = shownTab.Get()) tab->interactable = false;
+    if (engine::Button* tab = otherTab.Get()) tab->interactable = true;
 }

@@ -95,6 +95,11 @@ private:
     void ApplyToAssets();
     void Paint();
     void UpdateResetButton();
+    // One tab: its content shown in the scroll view, the other hidden, its own button switched off.
+    void OpenContent(const engine::Ref<engine::GameObject>& shown,
+                     const engine::Ref<engine::GameObject>& hidden,
+                     const engine::Ref<engine::Button>& shownTab,
+                     const engine::Ref<engine::Button>& otherTab);
     bool AnythingOff() const;
     GameCategory MapCategory(size_t i) const;
     GameCategory GameModeCategory(size_t i) const;

@@ -106,18 +106,15 @@ void SpectateManager::WatchPlayer(uint64_t clientId) {
 }
 
 void SpectateManager::TogglePlayerLeft() {
-    const PlayerDataHandler* roster = playerDataHandler.Get();
-    const std::vector<uint64_t> ids =
-        roster ? roster->GetNonQualifiedAlivePlayerIdList() : std::vector<uint64_t>{};
-    ShowButtons(false);
-    if (ids.empty()) return;
-    const int n = static_cast<int>(ids.size());
-    if (n > 1) ShowButtons(true);
-    currentIndex = (currentIndex >= 1 && currentIndex <= n - 1) ? currentIndex - 1 : n - 1;
-    WatchPlayer(ids[static_cast<size_t>(currentIndex)]);
+    Switch(false);
 }
 
 void SpectateManager::TogglePlayerRight() {
+    Switch(true);
+}
+
+// Left wraps from the first player to the last, right from the last to the first.
+void SpectateManager::Switch(bool right) {
     const PlayerDataHandler* roster = playerDataHandler.Get();
     const std::vector<uint64_t> ids =
         roster ? roster->GetNonQualifiedAlivePlayerIdList() : std::vector<uint64_t>{};
@@ -125,7 +122,10 @@ void SpectateManager::TogglePlayerRight() {
     if (ids.empty()) return;
     const int n = static_cast<int>(ids.size());
     if (n > 1) ShowButtons(true);
-    currentIndex = (currentIndex + 1 < n && currentIndex >= 0) ? currentIndex + 1 : 0;
+    if (right)
+        currentIndex = (currentIndex >= 0 && currentIndex + 1 < n) ? currentIndex + 1 : 0;
+    else
+        currentIndex = (currentIndex >= 1 && currentIndex <= n - 1) ? currentIndex - 1 : n - 1;
     WatchPlayer(ids[static_cast<size_t>(currentIndex)]);
 }
 

@@ -47,5 +47,6 @@ public:
 
 private:
     void ShowButtons(bool show);
+    void Switch(bool right);
     void Follow(engine::GameObject& target);
 };
