@@ -109,6 +109,14 @@ TEST(Lobby, ReadyPlayersStartTheCountdownAndUnreadyingStopsItEverywhere) {
     EXPECT_EQ(overs, 1);
 }
 
+TEST(Lobby, AClientCannotStartTheCountdown) {
+    Lobby lobby(2);
+    In(lobby.world.peer(1), [] { TimerHandler::Instance()->StartTimer(5, false, false, false); });
+    lobby.world.StepFor(0.3f);
+    for (engine::App* app : lobby.world.peers)
+        EXPECT_FALSE(Lobby::Timer(*app)->isTimerStarted) << app->name();
+}
+
 TEST(Lobby, AHostAloneNeverCountsDown) {
     Lobby lobby(0);
     lobby.Toggle(0);

@@ -127,6 +127,25 @@ TEST(SelectionScene, AClientThatLoadsLateStillLearnsTheChoice) {
     EXPECT_FALSE(SelectionWorld::DetailsOpen(w.world.peer(1)));
 }
 
+TEST(SelectionScene, AChoiceOutsideTheTablesIsIgnored) {
+    SelectionWorld w(2, 0);
+    In(w.world.host(), [] { NetworkGameManager::Instance()->StartGame(); });
+    ASSERT_TRUE(w.world.StepUntil([&] { return SelectionWorld::DetailsOpen(w.world.peer(1)); }));
+    for (engine::App* app : w.world.peers)
+        In(*app, [] { SelectionWorld::app_FindSelection()->MapDetailUI->ForceHide(); });
+    In(w.world.host(), [] {
+        SelectionWorld::app_FindSelection()->ShowGameDetailsRpc(
+            7, 0, net::RpcParams::To(std::vector<uint64_t>{0, 1}));
+        SelectionWorld::app_FindSelection()->ShowGameDetailsRpc(
+            0, -1, net::RpcParams::To(std::vector<uint64_t>{0, 1}));
+    });
+    w.world.StepFor(0.2f);
+    for (engine::App* app : w.world.peers) {
+        EXPECT_FALSE(SelectionWorld::DetailsOpen(*app)) << app->name();
+        EXPECT_EQ(MatchWorld::Manager(*app)->choosenMapIndex, 0) << app->name();
+    }
+}
+
 TEST(SelectionScene, FewerThanFiveAlivePlayTheShortVersion) {
     for (size_t peers : {4u, 5u}) {
         SelectionWorld w(peers, 0, true);
