@@ -14,6 +14,7 @@
 
 #include "content/Content.h"
 #include "content/match/MatchContent.h"
+#include "content/matchmaking/MatchmakingContent.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "game/app/GameLife.h"
@@ -52,6 +53,7 @@ public:
         content::RegisterMatchContent(app);
         content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
         content::RegisterMatchmakingContent(app);
+        content::ConnectivityWatchdogOf(app).probe = false;  // sessions here need no internet
         if (moreContent) moreContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
