@@ -83,7 +83,8 @@ private:
             const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             received.append(buffer, size_t(n));
-            if (headerEnd == std::string::npos && (headerEnd = received.find("\r\n\r\n")) != std::string::npos) {
+            if (headerEnd == std::string::npos &&
+                (headerEnd = received.find("\r\n\r\n")) != std::string::npos) {
                 const size_t at = LowerCase(received.substr(0, headerEnd)).find("content-length:");
                 if (at != std::string::npos) contentLength = std::stoul(received.substr(at + 15));
             }
@@ -103,8 +104,9 @@ private:
             status = status_;
             body = body_;
         }
-        const std::string reply = "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: " +
-                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+        const std::string reply = "HTTP/1.1 " + std::to_string(status) +
+                                  " Status\r\nContent-Length: " + std::to_string(body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" +
                                   (request.method == "HEAD" ? std::string() : body);
         ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
     }

@@ -54,7 +54,8 @@ TEST(WebRequest, ErrorStatusesAndUnreachableServersAreFailures) {
     EXPECT_TRUE(AwaitResponse(app, engine::web::Head(app, server.Url())).success());
     EXPECT_EQ(server.Requests().back().method, "HEAD");
 
-    const engine::WebResponse refused = AwaitResponse(app, engine::web::Head(app, matchmakingtest::ClosedPortUrl()));
+    const engine::WebResponse refused =
+        AwaitResponse(app, engine::web::Head(app, matchmakingtest::ClosedPortUrl()));
     EXPECT_TRUE(refused.connectionError);
     EXPECT_FALSE(refused.success());
     EXPECT_EQ(refused.error.find("127.0.0.1"), std::string::npos) << "the error text never holds the address";
