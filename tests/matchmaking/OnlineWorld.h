@@ -46,8 +46,8 @@ struct OnlineWorld {
     // The host creates a lobby through its screen; the lobby the match manager now holds. The screen
     // goes with "Menu" once the lobby scene loads; its name field's text at creation is kept here.
     services::Lobby CreateLobby(const std::string& name = "Friday games", int maxPlayers = 6,
-                                bool isPrivate = false) {
-        engine::App& host = world.host();
+                                bool isPrivate = false, size_t creator = 0) {
+        engine::App& host = world.peer(creator);
         Run(host, [&](LobbyRelayManager& screen) {
             screen.lobbyNameField->SetText(name);
             screen.maxPlayersSlider->SetMaxValue(30);
