@@ -59,7 +59,6 @@ void BuildChatLine(engine::GameObject& line) {
 // The online-play screen: create, join by code, quick join, the lobby list and the announcement
 // toggle; and the local-network host and join.
 void BuildOnlinePlay(engine::App& app) {
-    app.CreateGameObject("ProfanityFilter").AddComponent<ProfanityFilter>().badWordsFile = kBadWords;
     app.CreateGameObject("WebHookManager").AddComponent<WebHookManager>();
 
     engine::GameObject& canvas = ui::Canvas(app, "Online Play Canvas");
@@ -117,10 +116,14 @@ void BuildOnlinePlay(engine::App& app) {
 }
 
 // The session's chat, a networked object on every peer; it lives on through the session's scenes.
+// A "Menu" visit brings a new one for the next session.
 void BuildChat(engine::App& app) {
     engine::GameObject& chat = ui::Canvas(app, "Chat");
     chat.AddComponent<net::NetworkObject>();
     auto& manager = chat.AddComponent<ChatManager>();
+    // The word filter lives with the chat, so lobby names in "Menu" and lines in every session scene
+    // pass the same list. Added after the chat, whose waking removes the previous visit's copy first.
+    chat.AddComponent<ProfanityFilter>().badWordsFile = kBadWords;
     View& window = ui::Panel(app, chat, "Chat Window", View::Animations::FADE_ONLY, false);
     manager.chatWindow = engine::Ref<View>(window);
     engine::GameObject& content = ui::Content(window);

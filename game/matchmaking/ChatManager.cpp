@@ -218,6 +218,7 @@ ChatManager::Message ChatManager::TakeLineObject() {
 }
 
 void ChatManager::RecieveMessageRpc(const ChatMessageText& message, bool fromServer, net::RpcParams params) {
+    NET_RPC_SEND(RecieveMessageRpc, message, fromServer, params);
     const net::NetworkManager* manager = GetNetworkManager();
     if (!manager || !manager->IsListening()) return;
     const uint64_t sender = params.Receive.SenderClientId;

@@ -37,7 +37,8 @@ std::vector<Row> ShownRows(LobbyRelayManager& screen) {
         shown.tag = TextOf(row, 3, true);
         shown.versionColor =
             row.transform().GetChild(2)->GetChild(0)->gameObject().GetComponent<engine::Text>()->color;
-        shown.joinable = row.transform().GetChild(4)->gameObject().GetComponent<engine::Button>()->interactable;
+        shown.joinable =
+            row.transform().GetChild(4)->gameObject().GetComponent<engine::Button>()->interactable;
         rows.push_back(shown);
     }
     return rows;
@@ -56,8 +57,8 @@ TEST(LobbyList, RowsShowEachLobbyAndJoinableOnesStandOnTop) {
     engine::App& host = online.world.host();
     matchtest::Await(online.world, In(host, [&] {
                          services::UpdateLobbyOptions update;
-                         update.data[LobbyRelayManager::IS_STARTED_KEY] = {services::DataVisibility::Public, "True",
-                                                                           services::DataIndex::None};
+                         update.data[LobbyRelayManager::IS_STARTED_KEY] = {services::DataVisibility::Public,
+                                                                           "True", services::DataIndex::None};
                          return OnlineWorld::Services(host).Lobby().UpdateLobby(started.id, update);
                      }));
 
@@ -85,12 +86,14 @@ TEST(LobbyList, RowsShowEachLobbyAndJoinableOnesStandOnTop) {
 
     // A click on the started row is refused; a click on the open row joins its host's session.
     engine::Transform& content = screen.lobbyContent->transform();
-    In(viewer, [&] { content.GetChild(2)->GetChild(4)->gameObject().GetComponent<engine::Button>()->Click(); });
+    In(viewer,
+       [&] { content.GetChild(2)->GetChild(4)->gameObject().GetComponent<engine::Button>()->Click(); });
     online.world.StepFor(0.2f);
     EXPECT_EQ(OnlineWorld::Notice(viewer), "You cannot join Started lobbies!");
     EXPECT_FALSE(screen.lobbyJoinAllowed);
     online.world.StepFor(1.05f);
-    In(viewer, [&] { content.GetChild(0)->GetChild(4)->gameObject().GetComponent<engine::Button>()->Click(); });
+    In(viewer,
+       [&] { content.GetChild(0)->GetChild(4)->gameObject().GetComponent<engine::Button>()->Click(); });
     EXPECT_TRUE(matchtest::StepUntilDone(online.world, [&] {
         return MatchWorld::RosterCount(online.world.peer(2)) == 2 && MatchWorld::RosterCount(viewer) == 2;
     }));
@@ -112,8 +115,9 @@ TEST(LobbyList, AnEmptyAnswerShowsThePanelAndAShorterOneReusesRows) {
     ASSERT_EQ(screen.lobbyPool.size(), 2u);
 
     engine::App& secondHost = online.world.peer(1);
-    matchtest::Await(online.world,
-                     In(secondHost, [&] { return OnlineWorld::Services(secondHost).Lobby().DeleteLobby(second.id); }));
+    matchtest::Await(online.world, In(secondHost, [&] {
+                         return OnlineWorld::Services(secondHost).Lobby().DeleteLobby(second.id);
+                     }));
     online.world.StepFor(1.05f);
     online.Run(viewer, [](LobbyRelayManager& s) { return s.ShowLobbies(); });
     EXPECT_EQ(ShownRows(screen).size(), 1u);
