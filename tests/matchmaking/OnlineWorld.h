@@ -23,7 +23,8 @@ using matchtest::In;
 using matchtest::MatchWorld;
 
 struct OnlineWorld {
-    explicit OnlineWorld(int peers) {
+    explicit OnlineWorld(int peers, bool overUdp = false) {
+        world.overUdp = overUdp;
         for (int i = 0; i < peers; ++i) world.AddPeer(i == 0 ? "Host" : "Client" + std::to_string(i));
         backend = matchtest::SignInEveryPeer(world);
     }
