@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/log/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Toggle.h"
+#include "game/app/BuildConfiguration.h"
 #include "game/matchmaking/LobbyHookSender.h"
 #include "game/matchmaking/WebHookManager.h"
 #include "tests/matchmaking/LocalHttpServer.h"
 #include "tests/matchmaking/OnlineWorld.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -85,6 +90,30 @@ TEST(LobbyWebhook, AFailedPostIsLoggedWithoutTheAddressSecret) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "401"));
     for (const auto& entry : log.Entries())
         EXPECT_EQ(entry.text.find("SECRET"), std::string::npos) << entry.text;
+}
+
+// The address carries the channel's token, so it comes from the deployment's configuration file.
+TEST(LobbyWebhook, TheAddressComesFromTheBuildConfiguration) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/build.cfg";
+    std::ofstream(path) << "webhook_url = https://chat.example.com/hooks/1/TOKEN\n"
+                           "connectivity_probe_url = http://127.0.0.1:9/probe\n";
+    BuildConfiguration config;
+    std::string error;
+    ASSERT_TRUE(BuildConfiguration::ReadFile(path, config, error)) << error;
+    EXPECT_EQ(config.webhookUrl, "https://chat.example.com/hooks/1/TOKEN");
+    EXPECT_EQ(config.connectivityProbeUrl, "http://127.0.0.1:9/probe");
+    for (const char* bad : {"webhook_url = file:///etc/passwd\n", "connectivity_probe_url = a b\n"}) {
+        std::ofstream(path) << bad;
+        BuildConfiguration refused;
+        EXPECT_FALSE(BuildConfiguration::ReadFile(path, refused, error)) << bad;
+    }
+
+    testsupport::AppWorld world;
+    engine::App& app = world.Add("client");
+    engine::App::Scope scope(app);
+    BuildConfiguration::Current() = config;
+    EXPECT_EQ(app.CreateGameObject("Hook").AddComponent<WebHookManager>().webhook_url, config.webhookUrl);
 }
 
 }  // namespace
