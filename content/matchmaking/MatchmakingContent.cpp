@@ -134,8 +134,9 @@ void BuildChat(engine::App& app) {
     manager.sendMessageButton =
         engine::Ref<engine::Button>(ui::Button(app, content, "Send", "SEND", {200, -170}));
     manager.closeChatButton = engine::Ref<engine::Button>(ui::Button(app, content, "Close", "X", {260, 170}));
-    manager.chatTouchButton =
-        engine::Ref<engine::Button>(ui::Button(app, chat, "Chat Button", "CHAT", {-500, 300}));
+    engine::Button& touchButton = ui::Button(app, chat, "Chat Button", "CHAT", {-500, 300});
+    touchButton.gameObject().SetActive(false);  // shown by EnableChat on touch devices
+    manager.chatTouchButton = engine::Ref<engine::Button>(touchButton);
 }
 
 }  // namespace
