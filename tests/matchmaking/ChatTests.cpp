@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "game/app/ui/View.h"
 #include "game/matchmaking/ChatManager.h"
 #include "game/matchmaking/ChatText.h"
 #include "game/matchmaking/ProfanityFilter.h"
@@ -126,6 +128,43 @@ TEST(Chat, TheTwentySixthLineRecyclesTheOldest) {
     EXPECT_EQ(chat.messageList.back().textObject->transform().GetSiblingIndex(),
               chat.chatContent->transform().childCount() - 1)
         << "the newest line stands last";
+}
+
+TEST(Chat, TheWindowOpensForLinesOnlyWhileChatIsAllowedAndClosesWhenIdle) {
+    MatchWorld world;
+    world.AddPeer("Host");
+    world.StartHost();
+    world.StepFor(0.2f);
+    engine::App& host = world.host();
+    ChatManager& chat = Chat(host);
+    View& window = *chat.chatWindow;
+    In(host, [&] { chat.SendMessageAsServer("before the lobby"); });
+    EXPECT_EQ(chat.messageList.back().text, "before the lobby") << "stored while chat is not allowed";
+    EXPECT_FALSE(window.gameObject().activeSelf());
+
+    In(host, [&] { chat.EnableChat(); });
+    EXPECT_FALSE(chat.chatTouchButton->gameObject().activeSelf()) << "no touch button on a keyboard device";
+    In(host, [&] { chat.SendMessageAsServer("welcome"); });
+    world.StepFor(0.6f);
+    EXPECT_TRUE(window.isOpen());
+    EXPECT_FALSE(chat.sendMessageButton->gameObject().activeSelf()) << "keyboard devices send with Return";
+    EXPECT_TRUE(chat.isHiddenTouchButtons);
+
+    // Return with an empty field opens the typing; the next Return closes it.
+    int opened = 0;
+    In(host, [&] {
+        chat.onChatOpen.Add([&] { ++opened; });
+        chat.OnChatPressed();
+    });
+    EXPECT_TRUE(chat.isChatting());
+    EXPECT_TRUE(chat.isTypingInChat());
+    EXPECT_EQ(opened, 1);
+    In(host, [&] { chat.OnChatPressed(); });
+    EXPECT_FALSE(chat.isChatting());
+    EXPECT_FALSE(chat.isTypingInChat());
+
+    world.StepFor(float(chat.noChatDisableWindowTime) + 1);
+    EXPECT_FALSE(window.isOpen()) << "closed after the idle time";
 }
 
 TEST(ProfanityFilter, MasksListedWordsInAnyCase) {
