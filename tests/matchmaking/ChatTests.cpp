@@ -66,6 +66,17 @@ TEST(Chat, LinesAreFilteredAndEveryPeerSeesTheHostsNotices) {
     world.StepFor(0.2f);
     EXPECT_EQ(Lines(world.host()).back(), "<b>Ann:</b> " + text) << "a blank line is not sent";
 
+    // Deaths are announced only while the host's death notices are on.
+    engine::App& host = world.host();
+    In(host, [&] { MatchWorld::Manager(host)->KillPlayer(MatchWorld::ClientId(world.peer(2))); });
+    In(host, [&] { Chat(host).showDeathLogs = true; });
+    In(host, [&] { MatchWorld::Manager(host)->KillPlayer(MatchWorld::ClientId(world.peer(1))); });
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(world.StepUntil([&] { return Holds(world.peer(i), "Ann Died!"); }))
+            << world.peer(i).name();
+        EXPECT_FALSE(Holds(world.peer(i), "Bob Died!")) << world.peer(i).name();
+    }
+
     In(world.peer(2), [&] { net::NetworkManager::Singleton()->Shutdown(); });
     for (size_t i = 0; i < 2; ++i)
         EXPECT_TRUE(world.StepUntil([&] { return Holds(world.peer(i), "Bob left the game!"); }))
