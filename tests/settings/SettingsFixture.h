@@ -14,6 +14,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LensFlare.h"
 #include "engine/render/PostProcessVolume.h"
@@ -91,7 +92,7 @@ struct SettingsClient {
         for (float t = 0; t < seconds - 1e-4f; t += dt) app.Step(dt);
     }
     // Holds the keys down for one frame, then releases them in the next.
-    void Press(std::initializer_list<engine::KeyCode> pressed) {
+    void Press(const std::vector<engine::KeyCode>& pressed) {
         for (engine::KeyCode key : pressed) app.input().SetKey(key, true);
         app.Step(0.02f);
         for (engine::KeyCode key : pressed) app.input().SetKey(key, false);
