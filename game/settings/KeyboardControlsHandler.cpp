@@ -15,18 +15,37 @@ namespace {
 constexpr const char* kCancelledNotice = "Operation Cancelled!";
 constexpr const char* kInUseNotice = " key is already in use!";
 
-// What differs between the five actions, in slot order: stored key and confirmation.
+using Handler = KeyboardControlsHandler;
+using engine::KeyCode;
+
+// What differs between the five actions, in slot order: stored key, default, binding, the Utils
+// variable it is published in, its two labels and its confirmation.
 struct ActionInfo {
     const IntPreference* pref;
+    KeyCode Handler::*defaultCode;
+    KeyCode Handler::*binding;
+    KeyCode Utils::Statics::*published;
+    engine::Ref<engine::Text> Handler::*label;
+    engine::Ref<engine::Text> Handler::*guideLabel;
     const char* confirmation;  // the key's name, then this
 };
 
-constexpr ActionInfo kActions[KeyboardControlsHandler::KEYS_LENGTH] = {
-    {&LocalPreferences::JUMP_KEY, " is set to Jump Key!"},
-    {&LocalPreferences::CROUCH_KEY, " is set to Crouch Key!"},
-    {&LocalPreferences::SPRINT_KEY, " is set to Sprint Key!"},
-    {&LocalPreferences::ATTACK_KEY, " is set to Attack Key!"},
-    {&LocalPreferences::READY_KEY, " is set to Ready Key!"},
+constexpr ActionInfo kActions[Handler::KEYS_LENGTH] = {
+    {&LocalPreferences::JUMP_KEY, &Handler::defaultJumpKeyCode, &Handler::jumpKeyCode,
+     &Utils::Statics::jumpKeyCode, &Handler::jumpKeyUIText, &Handler::jumpKeyUIGuideText,
+     " is set to Jump Key!"},
+    {&LocalPreferences::CROUCH_KEY, &Handler::defaultCrouchKeyCode, &Handler::crouchKeyCode,
+     &Utils::Statics::crouchKeyCode, &Handler::crouchKeyUIText, &Handler::crouchKeyUIGuideText,
+     " is set to Crouch Key!"},
+    {&LocalPreferences::SPRINT_KEY, &Handler::defaultSprintKeyCode, &Handler::sprintKeyCode,
+     &Utils::Statics::sprintKeyCode, &Handler::sprintKeyUIText, &Handler::sprintKeyUIGuideText,
+     " is set to Sprint Key!"},
+    {&LocalPreferences::ATTACK_KEY, &Handler::defaultAttackKeyCode, &Handler::attackKeyCode,
+     &Utils::Statics::attackKeyCode, &Handler::attackKeyUIText, &Handler::attackKeyUIGuideText,
+     " is set to Attack Key!"},
+    {&LocalPreferences::READY_KEY, &Handler::defaultReadyKeyCode, &Handler::readyKeyCode,
+     &Utils::Statics::readyKeyCode, &Handler::readyKeyUIText, &Handler::readyKeyUIGuideText,
+     " is set to Ready Key!"},
 };
 
 const ActionInfo& Info(int action) {
@@ -58,67 +77,30 @@ void KeyboardControlsHandler::Start() {
 }
 
 engine::KeyCode& KeyboardControlsHandler::Binding(Action action) {
-    switch (action) {
-        case Action::Jump:
-            return jumpKeyCode;
-        case Action::Crouch:
-            return crouchKeyCode;
-        case Action::Sprint:
-            return sprintKeyCode;
-        case Action::Attack:
-            return attackKeyCode;
-        case Action::Ready:
-            break;
-    }
-    return readyKeyCode;
+    return this->*Info(static_cast<int>(action)).binding;
 }
 
 void KeyboardControlsHandler::LoadKeys() {
-    usedKeyCodes.assign(KEYS_LENGTH, engine::KeyCode::None);
+    usedKeyCodes.assign(KEYS_LENGTH, KeyCode::None);
     usedKeyCodes.insert(usedKeyCodes.end(), std::begin(kReservedKeys), std::end(kReservedKeys));
-    const engine::KeyCode defaults[KEYS_LENGTH] = {defaultJumpKeyCode, defaultCrouchKeyCode,
-                                                   defaultSprintKeyCode, defaultAttackKeyCode,
-                                                   defaultReadyKeyCode};
     for (int i = 0; i < KEYS_LENGTH; ++i) {
-        auto action = static_cast<Action>(i);
-        int stored = app().prefs().GetInt(Info(i).pref->key, static_cast<int>(defaults[i]));
-        Binding(action) = StoredSettingRules::BindableKey(stored, defaults[i]);
-        Apply(action, Binding(action));
+        const ActionInfo& info = Info(i);
+        KeyCode fallback = this->*info.defaultCode;
+        int stored = app().prefs().GetInt(info.pref->key, static_cast<int>(fallback));
+        Apply(static_cast<Action>(i), StoredSettingRules::BindableKey(stored, fallback));
     }
 }
 
 void KeyboardControlsHandler::Apply(Action action, engine::KeyCode code) {
     const ActionInfo& info = Info(static_cast<int>(action));
-    Binding(action) = code;
-    engine::Ref<engine::Text>* labels[2] = {nullptr, nullptr};
-    switch (action) {
-        case Action::Jump:
-            Utils::jumpKeyCode() = code;
-            labels[0] = &jumpKeyUIText, labels[1] = &jumpKeyUIGuideText;
-            break;
-        case Action::Crouch:
-            Utils::crouchKeyCode() = code;
-            labels[0] = &crouchKeyUIText, labels[1] = &crouchKeyUIGuideText;
-            break;
-        case Action::Sprint:
-            Utils::sprintKeyCode() = code;
-            labels[0] = &sprintKeyUIText, labels[1] = &sprintKeyUIGuideText;
-            break;
-        case Action::Attack:
-            Utils::attackKeyCode() = code;
-            labels[0] = &attackKeyUIText, labels[1] = &attackKeyUIGuideText;
-            break;
-        case Action::Ready:
-            Utils::readyKeyCode() = code;
-            labels[0] = &readyKeyUIText, labels[1] = &readyKeyUIGuideText;
-            break;
-    }
+    this->*info.binding = code;
+    Utils::statics().*info.published = code;
     usedKeyCodes[static_cast<size_t>(action)] = code;
     LocalPreferences::Set(*info.pref, static_cast<int>(code));
     if (action == Action::Ready) onReadyKeyChanged.Raise(code);
     std::string name = engine::KeyCodeName(code);
-    SetLabel(*labels[0], name);
-    SetLabel(*labels[1], name);
+    SetLabel(this->*info.label, name);
+    SetLabel(this->*info.guideLabel, name);
 }
 
 void KeyboardControlsHandler::ApplyJumpKeyCode(engine::KeyCode code) {
@@ -163,11 +145,7 @@ void KeyboardControlsHandler::SetReadyKey() {
 }
 
 void KeyboardControlsHandler::ResetToDefault() {
-    jumpKeyCode = defaultJumpKeyCode;
-    crouchKeyCode = defaultCrouchKeyCode;
-    sprintKeyCode = defaultSprintKeyCode;
-    attackKeyCode = defaultAttackKeyCode;
-    readyKeyCode = defaultReadyKeyCode;
+    for (int i = 0; i < KEYS_LENGTH; ++i) this->*Info(i).binding = this->*Info(i).defaultCode;
     for (int i = 0; i < KEYS_LENGTH; ++i) Apply(static_cast<Action>(i), Binding(static_cast<Action>(i)));
 }
 
