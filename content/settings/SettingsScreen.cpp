@@ -2,11 +2,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "content/QualityLevels.h"
+#include "content/Scenes.h"
+#include "content/settings/SettingsContent.h"
 #include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/platform/QualitySettings.h"
+#include "engine/render/Camera.h"
+#include "engine/render/PostProcessVolume.h"
 #include "engine/render/RenderFeature.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
@@ -271,6 +277,8 @@ SettingsScreen BuildSettingsScreen(engine::App& app, engine::GameObject& canvas)
     // On touch devices the controls tab opens the touch layout editor's panel.
     View& touchLayout = ui::Panel(app, canvas, "MobileControlsPanel", View::Animations::POPUP, true);
     settings.mobileControlsPanel = RefTo(touchLayout);
+    BuildTouchLayoutEditor(
+        app.CreateGameObject("Touch Layout Editor", &ui::Content(touchLayout).transform()));
     Bind(ui::Button(app, ui::Content(touchLayout), "CloseButton", "CLOSE", {0, -180}), touchLayout,
          [&touchLayout] { touchLayout.Hide(); });
 
@@ -290,6 +298,27 @@ SettingsScreen BuildSettingsScreen(engine::App& app, engine::GameObject& canvas)
     }
     Bind(ui::Button(app, content, "CloseButton", "CLOSE", {0, -290}), panel, [&panel] { panel.Hide(); });
     return {settings, guide};
+}
+
+// The menu's settings screen, opened from the main menu; its camera carries the post-processing
+// volume the graphics settings switch.
+void AddMenuSettings(engine::App& app, MenuScene& menu) {
+    SettingsScreen screen = BuildSettingsScreen(app, menu.canvas);
+    if (engine::Camera* camera = engine::Camera::main(app))
+        camera->gameObject().AddComponent<engine::PostProcessVolume>();
+    engine::Transform* mainMenu = menu.canvas.transform().Find("MainMenu/Content");
+    if (!mainMenu) return;
+    engine::Button& open = ui::Button(app, mainMenu->gameObject(), "SettingsButton", "SETTINGS", {0, -300});
+    SettingsManager& settings = screen.settings;
+    open.onClick.Add(&settings, [&settings] {
+        settings.PlayButtonSound();
+        if (View* panel = settings.settingsPanel.Get()) panel->Show();
+    });
+}
+
+void SetUpQualityLevels(engine::App& app) {
+    app.quality().SetNames(
+        std::vector<std::string>(std::begin(kQualityLevelNames), std::end(kQualityLevelNames)));
 }
 
 }  // namespace content

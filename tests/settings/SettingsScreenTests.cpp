@@ -8,6 +8,7 @@
 #include "game/app/Utils.h"
 #include "game/app/ui/View.h"
 #include "game/settings/KeyIcons.h"
+#include "game/settings/MobileControlsHandler.h"
 #include "game/settings/StoredSettingRules.h"
 #include "tests/settings/SettingsFixture.h"
 
@@ -35,7 +36,9 @@ TEST_F(SettingsFixture, OnTouchDevicesTheControlsTabOpensTheLayoutEditorOverTheO
     SettingsManager& settings = *client->settings;
     EXPECT_FALSE(settings.videoButton->gameObject().activeSelf());
     settings.OpenControlsContent();
+    client->Step();
     EXPECT_TRUE(settings.mobileControlsPanel->isOpen());
+    EXPECT_NE(MobileControlsHandler::Instance().Get(), nullptr) << "the layout editor runs inside the panel";
     EXPECT_TRUE(settings.audioContent->gameObject().activeSelf());
     EXPECT_FALSE(settings.controlsContent->gameObject().activeSelf());
 }
