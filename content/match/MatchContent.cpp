@@ -6,19 +6,15 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/Transform.h"
-#include "engine/physics/CharacterController.h"
 #include "game/accounts/LobbyHandler.h"
-#include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
 #include "game/app/Utils.h"
 #include "game/match/ConnectionApprovalHandler.h"
 #include "game/match/ConnectionManager.h"
-#include "game/match/DataManager.h"
 #include "game/match/Game.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
 #include "game/match/SpawnRange.h"
-#include "game/player/PlayerManager.h"
 #include "net/EnetTransport.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -26,20 +22,6 @@
 namespace content {
 
 namespace {
-
-// The character's capsule: the template's controller and the spawn search use the same numbers.
-const SpawnCapsule kPlayerCapsule{engine::Vector3(0, 1, 0), 2.0f, 0.5f};
-
-void BuildPlayerCharacter(engine::GameObject& root) {
-    root.AddComponent<net::NetworkObject>();
-    auto& controller = root.AddComponent<engine::CharacterController>();
-    controller.SetCenter(kPlayerCapsule.center);
-    controller.SetHeight(kPlayerCapsule.height);
-    controller.SetRadius(kPlayerCapsule.radius);
-    root.AddComponent<PlayerManager>();
-    root.AddComponent<DataManager>();
-    root.AddComponent<NetworkCustomizationHandler>();
-}
 
 // The networking layer's manager object and the match manager, afresh on each visit of "Menu";
 // both persist through the session's scene loads and are destroyed when it ends.
@@ -57,7 +39,6 @@ void BuildSessionObjects(engine::App& app) {
     match.AddComponent<net::NetworkObject>();
     auto& game = match.AddComponent<NetworkGameManager>();
     game.playerNetworkObjectPrefab = kPlayerTemplate;
-    game.characterController = kPlayerCapsule;
     MatchAssets& assets = MatchAssetsOf(app);
     game.gamesData = assets.games;
     game.mapsData = assets.maps;
@@ -103,7 +84,6 @@ MatchAssets& MatchAssetsOf(engine::App& app) {
 }
 
 void RegisterMatchContent(engine::App& app) {
-    app.RegisterTemplate(kPlayerTemplate, BuildPlayerCharacter);
     engine::SceneManager& scenes = app.sceneManager();
     // Untyped: the session objects need nothing of the menu, and tests build them in a bare "Menu".
     scenes.ExtendScene(Utils::MENU_SCENE, BuildSessionObjects);

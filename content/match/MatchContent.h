@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/player/PlayerContent.h"
 #include "game/accounts/LobbyHandler.h"
 
 namespace engine {
@@ -17,8 +18,8 @@ struct Map;
 
 namespace content {
 
-// Names the match content is built with (the other scene names are Utils').
-inline constexpr const char* kPlayerTemplate = "Player Character";
+// Names the match content is built with (the other scene names are Utils', the player template's
+// content/player's).
 inline constexpr const char* kLobbyScene = LobbyHandler::DEFAULT_LOBBY_SCENE;
 inline constexpr const char* kMapScene = "Meadow";
 

@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/platform/Cursor.h"
 #include "game/accounts/LobbyHandler.h"
 #include "game/app/GameLife.h"
@@ -455,7 +456,7 @@ engine::Coroutine NetworkGameManager::locateAndRequestSpawn(engine::Vector3 poin
                                                             engine::Quaternion fixedRotation,
                                                             uint64_t clientID) {
     isBusy = true;
-    SpawnSearch search(point1, point2, player_spawn_height_offset, characterController);
+    SpawnSearch search(point1, point2, player_spawn_height_offset, PlayerTemplateCapsule());
     PhysicsSpawnQueries queries(app());
     for (;;) {
         const SpawnSearch::Result result = search.Try(app().random(), queries);
@@ -527,6 +528,25 @@ net::NetworkObject* NetworkGameManager::SpawnClient(uint64_t clientId, engine::V
     }
     if (PlayerManager* player = object.GetComponent<PlayerManager>()) player->RecieveSpawnPosRpc(position);
     return networkObject;
+}
+
+const SpawnCapsule& NetworkGameManager::PlayerTemplateCapsule() {
+    if (characterControllerRead) return characterController;
+    characterControllerRead = true;
+    if (!app().HasTemplate(playerNetworkObjectPrefab)) {
+        app().log().Error("Player template " + playerNetworkObjectPrefab + " is not registered");
+        return characterController;
+    }
+    engine::GameObject& holder = app().CreateGameObject("Player Template Probe");
+    holder.SetActive(false);
+    engine::GameObject& probe =
+        app().Instantiate(playerNetworkObjectPrefab, {}, engine::Quaternion::identity(), &holder.transform());
+    if (const auto* capsule = probe.GetComponent<engine::CharacterController>())
+        characterController = SpawnCapsule{capsule->center(), capsule->height(), capsule->radius()};
+    else
+        app().log().Error("Player template " + playerNetworkObjectPrefab + " has no CharacterController");
+    app().Destroy(holder);
+    return characterController;
 }
 
 void NetworkGameManager::SpawnGameHandler() {

@@ -77,7 +77,8 @@ public:
     std::vector<int> usedGameModeIndexes;
     PlayerData winnerClientData;
     bool isBusy = false;
-    SpawnCapsule characterController;  // the player template's capsule
+    SpawnCapsule characterController;  // the player template's capsule, read from it on first use
+    bool characterControllerRead = false;
     int notBeatedCounts = 0;
 
     NetworkGameManager();
@@ -120,6 +121,9 @@ public:
     net::NetworkObject* SpawnClient(uint64_t clientId, engine::Vector3 position, engine::Quaternion rotation,
                                     bool isClientOwner, bool dontDestroyWithOwner);
     void SpawnGameHandler();
+    // The capsule of the player template's controller, as the spawn search needs it: read from the
+    // template once (a copy built inactive, so nothing of it runs) and kept.
+    const SpawnCapsule& PlayerTemplateCapsule();
 
     // ---- remote calls ----
     void KillPlayerRpc(uint64_t clientId, net::RpcParams params = {});

@@ -51,6 +51,7 @@ public:
         if (!app.sceneManager().HasScene(Utils::MENU_SCENE))
             app.sceneManager().RegisterScene(Utils::MENU_SCENE, [](engine::App&) {});
         content::RegisterMatchContent(app);
+        content::RegisterPlayerContent(app);
         content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
         content::RegisterMatchmakingContent(app);
         content::ConnectivityWatchdogOf(app).probe = false;  // sessions here need no internet
