@@ -46,6 +46,16 @@ struct ChatSession {
     MatchWorld world;
 };
 
+// A host running alone, its chat spawned.
+struct HostAlone {
+    HostAlone() {
+        world.AddPeer("Host");
+        world.StartHost();
+        world.StepFor(0.2f);
+    }
+    MatchWorld world;
+};
+
 TEST(Chat, LinesAreFilteredAndEveryPeerSeesTheHostsNotices) {
     ChatSession session;
     MatchWorld& world = session.world;
@@ -120,10 +130,8 @@ TEST(Chat, ForgedAndOversizedLinesAreTamedOnEveryReceiver) {
 }
 
 TEST(Chat, TheTwentySixthLineRecyclesTheOldest) {
-    MatchWorld world;
-    world.AddPeer("Host");
-    world.StartHost();
-    world.StepFor(0.2f);
+    HostAlone alone;
+    MatchWorld& world = alone.world;
     engine::App& host = world.host();
     ChatManager& chat = Chat(host);
     In(host, [&] {
@@ -142,10 +150,8 @@ TEST(Chat, TheTwentySixthLineRecyclesTheOldest) {
 }
 
 TEST(Chat, TheWindowOpensForLinesOnlyWhileChatIsAllowedAndClosesWhenIdle) {
-    MatchWorld world;
-    world.AddPeer("Host");
-    world.StartHost();
-    world.StepFor(0.2f);
+    HostAlone alone;
+    MatchWorld& world = alone.world;
     engine::App& host = world.host();
     ChatManager& chat = Chat(host);
     View& window = *chat.chatWindow;
