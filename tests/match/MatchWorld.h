@@ -54,7 +54,6 @@ public:
         content::RegisterPlayerContent(app);
         content::RegisterAccountsContent(app);  // the lobby map choice on "Menu"
         content::RegisterMatchmakingContent(app);
-        content::ConnectivityWatchdogOf(app).probe = false;  // sessions here need no internet
         if (moreContent) moreContent(app);
         content::SessionTransportOf(app).make = [this, name](engine::App& a) {
             if (overUdp) {
