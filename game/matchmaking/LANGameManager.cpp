@@ -86,7 +86,14 @@ bool LANGameManager::StartHost() {
     SetPlayerName();
     ConnectionManager* connection = ConnectionManager::Instance().Get();
     if (connection) connection->maxPlayers = maxPlayers;
-    currentIP() = GetLocalIPAddress();
+    try {
+        currentIP() = GetLocalIPAddress();
+    } catch (const std::runtime_error& error) {
+        // A device without an IPv4 address cannot host on the local network: say so, start nothing.
+        app().log().Warning(std::string("LANGameManager: ") + error.what());
+        Toast::Show(error.what(), kNoticeSeconds);
+        return false;
+    }
     SetTransportAddress(currentIP(), 0);
     app().prefs().SetString(LAST_IP_KEY, currentIP());
     return connection && connection->StartHost(true);

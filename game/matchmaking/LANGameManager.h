@@ -36,8 +36,8 @@ public:
     bool StartClient();
     void SetPlayerName();
     // This device's first IPv4 address in the resolver's order; throws std::runtime_error when the
-    // device has none.
-    std::string GetLocalIPAddress();
+    // device has none (StartHost then shows the message and starts nothing).
+    virtual std::string GetLocalIPAddress();
 
 private:
     // Points the transport at `host` (and `port` when given).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/App.h"
 #include "engine/AppFind.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -64,6 +66,27 @@ TEST(LocalNetwork, AMalformedAddressShowsAnErrorAndConnectsNowhere) {
         });
         EXPECT_FALSE(MatchWorld::Net(client)->IsClient()) << typed;
     }
+}
+
+// A device whose resolver knows no IPv4 address of its own.
+class LanWithoutAddress : public LANGameManager {
+public:
+    std::string GetLocalIPAddress() override {
+        throw std::runtime_error("No network adapters with an IPv4 address in the system!");
+    }
+};
+
+TEST(LocalNetwork, HostingWithoutAnAddressShowsWhyAndStartsNothing) {
+    MatchWorld world;
+    engine::App& host = world.AddPeer("Host");
+    In(host, [&] {
+        Toast::Dismiss();
+        auto& lan = host.CreateGameObject("No Address").AddComponent<LanWithoutAddress>();
+        EXPECT_FALSE(lan.StartHost());
+        EXPECT_EQ(Toast::currentText(), "No network adapters with an IPv4 address in the system!");
+    });
+    world.Step();
+    EXPECT_FALSE(MatchWorld::Net(host)->IsListening());
 }
 
 TEST(LocalNetwork, AddressParsing) {
