@@ -161,7 +161,7 @@ public:
     SessionContext& Context() { return *this; }
     engine::Log& log() const override;
     // Version of the message set; a client of another version is refused.
-    static constexpr uint32_t kProtocolVersion = 1;
+    static constexpr uint32_t kProtocolVersion = 2;
 
     void Awake() override;
     void OnDestroy() override;
@@ -173,6 +173,11 @@ private:
     void SendToClient(ClientId clientId, Channel channel, MessageKind kind,
                       std::span<const uint8_t> body) override;
     void SendToServer(Channel channel, MessageKind kind, std::span<const uint8_t> body) override;
+    std::span<const uint8_t> Frame(MessageKind kind, std::span<const uint8_t> body) override;
+    void SendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed) override;
+    std::vector<uint8_t>* OpenMessage(ConnectionId connection, Channel channel, MessageKind kind) override;
+    std::span<const uint8_t> CloseMessage() override;
+    ConnectionId ServerConnection() const override { return isServer_ ? 0 : serverConnection_; }
     Writer& Scratch() override;
     Writer& ChangeScratch(bool clear = true) override;
     const PeerTable& Peers() const override { return peers_; }
@@ -229,6 +234,8 @@ private:
     MessageBatcher batcher_;
     Writer scratch_;
     Writer changeScratch_;
+    Writer framed_;           // Frame's buffer
+    MessageKind openKind_{};  // of the message OpenMessage began
     TransportEvent event_;
     PeerTable peers_;
     MessageRouter router_;

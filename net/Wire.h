@@ -73,6 +73,8 @@ public:
     std::vector<uint8_t>& Buffer() { return *buffer_; }
     // Empties the buffer, keeping its capacity.
     void Clear() { buffer_->clear(); }
+    // Appends to another caller buffer from now on (kept alive by the caller while in use).
+    void Retarget(std::vector<uint8_t>& buffer) { buffer_ = &buffer; }
 
 private:
     std::vector<uint8_t> ownBuffer_;
