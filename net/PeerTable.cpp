@@ -127,7 +127,9 @@ bool PeerTable::OnConnectionRequest(Peer& peer, Reader& reader) {
     if (version != NetworkManager::kProtocolVersion) {
         session_.log().Warning("NetworkManager: client " + std::to_string(peer.clientId) +
                                " speaks protocol version " + std::to_string(version) + "; refused");
-        Refuse(peer, "Incompatible game version");
+        Refuse(peer, "Incompatible game version: the host speaks protocol " +
+                         std::to_string(NetworkManager::kProtocolVersion) + ", this client " +
+                         std::to_string(version));
         return true;
     }
     Decide(peer.connection, peer.clientId, std::vector<uint8_t>(payload.begin(), payload.end()));
