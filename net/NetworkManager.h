@@ -17,6 +17,7 @@
 #include "net/NetTypes.h"
 #include "net/PeerTable.h"
 #include "net/SessionContext.h"
+#include "net/TransformQuantization.h"
 #include "net/Transport.h"
 #include "net/Wire.h"
 
@@ -55,6 +56,10 @@ struct ConnectionApprovalResponse {
 struct NetworkConfig {
     // Network ticks per second: owner-authoritative state (transforms, animators) is sent at ticks.
     float TickRate = 30;
+    // The box of the scene's play area in which owner transform positions travel quantised (see
+    // TransformQuantization.h for the precision); it must be the same on every peer. Positions
+    // outside it are sent in full.
+    PositionRange TransformPositionRange;
     // When false every connection is approved without asking ConnectionApprovalCallback.
     bool ConnectionApproval = true;
     // Sent by a client with its connection request (the host sees it in the approval request).
