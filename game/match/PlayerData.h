@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,7 @@ public:
             while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
         }
         length_ = static_cast<uint8_t>(n);
-        for (size_t i = 0; i < n; ++i) bytes_[i] = text[i];
+        if (n) std::memcpy(bytes_.data(), text.data(), n);
     }
 
     std::string_view view() const { return std::string_view(bytes_.data(), length_); }
