@@ -3,25 +3,42 @@
 // Times a subject beside its anchor within one benchmark, so both come from the same run on the
 // same machine state: each iteration runs a batch of the subject, then a batch of the anchor, and
 // the benchmark reports both per call and their ratio as counters ("ns", "anchor_ns", "ratio"),
-// which the console shows in the benchmark's line and the JSON keeps.
+// which the console shows in the benchmark's line and the JSON keeps. Time is this thread's CPU
+// time: on a shared machine a batch the scheduler interrupts would otherwise count others' work.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstddef>
+#include <ctime>
+#include <vector>
 
 namespace benchsupport {
+
+// This thread's CPU time in nanoseconds.
+inline double ThreadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The median of timed samples: one that a page fault or an interrupt hit says nothing about the code.
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 class AnchoredTiming {
 public:
     template <class Subject, class Anchor>
     void Iterate(int batch, Subject&& subject, Anchor&& anchor) {
-        using Clock = std::chrono::steady_clock;
-        const auto t0 = Clock::now();
+        const double t0 = ThreadNs();
         for (int i = 0; i < batch; ++i) subject();
-        const auto t1 = Clock::now();
+        const double t1 = ThreadNs();
         for (int i = 0; i < batch; ++i) anchor();
-        const auto t2 = Clock::now();
-        subject_ += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        anchor_ += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        const double t2 = ThreadNs();
+        subject_ += t1 - t0;
+        anchor_ += t2 - t1;
         calls_ += batch;
     }
     // Adds the counters; `scale` turns one call into the unit reported (such as one forwarded state).

@@ -40,7 +40,7 @@ void BM_PlayerDataEncodeDecodeBesideMemcpy(benchmark::State& state) {
     bool ok = true;
     for (auto _ : state) {
         timing.Iterate(
-            256,
+            4096,
             [&] {
                 writer.Clear();
                 input.NetSerialize(writer);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/AnchoredTiming.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "net/NetworkManager.h"
@@ -21,13 +22,11 @@
 
 namespace {
 
+using benchsupport::Median;
+using benchsupport::ThreadNs;
+
 constexpr float kFrame = 1.0f / 30.0f;  // one network tick per frame at the default 30 Hz
 constexpr size_t kAnchorClients = 8;
-
-double Median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 struct MovingSession {
     explicit MovingSession(size_t clients) : clients(clients), world(Options(clients)) {
@@ -82,11 +81,6 @@ struct MovingSession {
         world.host().Step(kFrame);
         return ThreadNs() - t0;
     }
-    static double ThreadNs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-    }
 
     double StatesPerFrame() const { return double(clients) * double(clients - 1); }
 
@@ -113,7 +107,6 @@ void BM_HostFrameFanOutBesideEightClients(benchmark::State& state) {
         anchorNs.push_back(anchor.TimeHostFrame());
     }
     const double frames = double(sessionNs.size());
-    // Medians: a frame that a page fault or an interrupt hit says nothing about the code.
     const double perState = Median(sessionNs) / session.StatesPerFrame();
     const double anchorPerState = Median(anchorNs) / anchor.StatesPerFrame();
     state.counters["host_frame_us"] = Median(sessionNs) / 1000;

@@ -1,5 +1,6 @@
 #include "game/match/PlayerData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -19,12 +20,17 @@ uint8_t* PutUInt64LE(uint8_t* p, uint64_t v) {
     return p + 8;
 }
 
+// `end` is the end of the record's bytes: where a whole block fits before it, the text goes as one
+// fixed-size move (the next field overwrites what it copied past the text).
 template <size_t Capacity>
-uint8_t* PutText(uint8_t* p, const FixedUtf8Text<Capacity>& text) {
-    const std::string_view v = text.view();
-    p = PutUInt32LE(p, static_cast<uint32_t>(v.size()));
-    if (!v.empty()) std::memcpy(p, v.data(), v.size());
-    return p + v.size();
+uint8_t* PutText(uint8_t* p, const uint8_t* end, const FixedUtf8Text<Capacity>& text) {
+    const size_t length = text.size();
+    p = PutUInt32LE(p, static_cast<uint32_t>(length));
+    if (size_t(end - p) >= Capacity)
+        std::memcpy(p, text.block(), Capacity);
+    else if (length)
+        std::memcpy(p, text.block(), length);
+    return p + length;
 }
 
 uint8_t* PutFlag(uint8_t* p, bool flag) {
@@ -50,6 +56,7 @@ struct Layout {
     static constexpr int kTexts = 6;
     const uint8_t* text[kTexts];
     uint32_t length[kTexts];
+    size_t readable[kTexts];  // bytes from the text's start to the end of the input
     const uint8_t* flags;
     size_t size;
 };
@@ -58,39 +65,59 @@ constexpr size_t kTextCapacity[Layout::kTexts] = {FixedString64Bytes::capacity, 
                                                   FixedString32Bytes::capacity, FixedString32Bytes::capacity,
                                                   FixedString32Bytes::capacity, FixedString32Bytes::capacity};
 
-// Reads one text's length and checks its bytes; `at` moves past it.
-bool ScanText(std::span<const uint8_t> in, size_t& at, int field, Layout& layout) {
+// Reads one text's length and, unless the record is known to be ASCII, checks its bytes; `at`
+// moves past it.
+bool ScanText(std::span<const uint8_t> in, size_t& at, int field, bool ascii, Layout& layout) {
     if (in.size() - at < 4) return false;
     const uint32_t length = GetUInt32LE(in.data() + at);
     // A negative length is above every capacity as unsigned.
     if (length > kTextCapacity[field] || in.size() - at - 4 < length) return false;
     const std::span<const uint8_t> bytes = in.subspan(at + 4, length);
     // Names and ids arrive from other players and are shown on every screen.
-    if (!net::IsValidUtf8(bytes)) return false;
+    if (!ascii && !net::IsValidUtf8(bytes)) return false;
     layout.text[field] = bytes.data();
     layout.length[field] = length;
+    layout.readable[field] = in.size() - at - 4;
     at += 4 + length;
     return true;
+}
+
+// Whether no byte has its high bit set, eight at a time.
+bool AllAscii(std::span<const uint8_t> bytes) {
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+    }
+    for (; i < bytes.size(); ++i) high |= bytes[i];
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 bool Scan(std::span<const uint8_t> in, Layout& layout) {
     size_t at = 8;
     if (in.size() < PlayerData::kMinEncodedSize) return false;
-    if (!ScanText(in, at, 0, layout) || !ScanText(in, at, 1, layout)) return false;
+    // Past the id, a record of ASCII texts has no high bit anywhere (lengths and flags are small):
+    // one pass over the input then stands for the check of every text. Input beyond this record
+    // only makes the pass fall back to checking each text.
+    const bool ascii = AllAscii(in.subspan(8, std::min(in.size(), PlayerData::kMaxEncodedSize) - 8));
+    if (!ScanText(in, at, 0, ascii, layout) || !ScanText(in, at, 1, ascii, layout)) return false;
     if (in.size() - at < 5) return false;
     layout.flags = in.data() + at;
     for (int k = 0; k < 5; ++k)
         if (layout.flags[k] > 1) return false;
     at += 5;
     for (int field = 2; field < Layout::kTexts; ++field)
-        if (!ScanText(in, at, field, layout)) return false;
+        if (!ScanText(in, at, field, ascii, layout)) return false;
     layout.size = at;
     return true;
 }
 
 template <size_t Capacity>
 void TakeText(FixedUtf8Text<Capacity>& out, const Layout& layout, int field) {
-    out.Assign(std::string_view(reinterpret_cast<const char*>(layout.text[field]), layout.length[field]));
+    out.AssignChecked(reinterpret_cast<const char*>(layout.text[field]), layout.length[field],
+                      layout.readable[field]);
 }
 
 }  // namespace
@@ -102,18 +129,19 @@ void PlayerData::NetSerialize(net::Writer& writer) const {
     const size_t start = out.size();
     out.resize(start + size);
     uint8_t* p = out.data() + start;
+    const uint8_t* end = p + size;
     p = PutUInt64LE(p, clientId);
-    p = PutText(p, playerAuthID);
-    p = PutText(p, playerName);
+    p = PutText(p, end, playerAuthID);
+    p = PutText(p, end, playerName);
     p = PutFlag(p, isReadyInLobby);
     p = PutFlag(p, isEliminated);
     p = PutFlag(p, isQualifiedCurrentRound);
     p = PutFlag(p, isJoinedAfterStarted);
     p = PutFlag(p, isOwnerLeft);
-    p = PutText(p, hairColorID);
-    p = PutText(p, skinColorID);
-    p = PutText(p, eyeColorID);
-    PutText(p, outfitPatternID);
+    p = PutText(p, end, hairColorID);
+    p = PutText(p, end, skinColorID);
+    p = PutText(p, end, eyeColorID);
+    PutText(p, end, outfitPatternID);
 }
 
 bool PlayerData::NetDeserialize(net::Reader& reader) {
