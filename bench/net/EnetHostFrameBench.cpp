@@ -8,19 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "bench/AnchoredTiming.h"
-#include "engine/App.h"
-#include "engine/GameObject.h"
-#include "net/NetworkManager.h"
-#include "net/NetworkObject.h"
-#include "net/NetworkTransform.h"
-#include "net/SpawnManager.h"
-#include "tests/support/NetWorld.h"
+#include "bench/net/MovingPlayers.h"
 
 namespace {
 
@@ -28,59 +20,31 @@ using benchsupport::Median;
 using benchsupport::ThreadNs;
 
 constexpr size_t kClients = 30;
-constexpr float kFrame = 1.0f / 30.0f;
+using benchsupport::kTickFrame;
 // Loopback delivers within microseconds; the host's frame starts once every datagram is there.
 constexpr auto kDeliveryWait = std::chrono::microseconds(400);
 
 struct EnetSession {
-    EnetSession() : world(Options()) {
+    EnetSession()
+        : world(benchsupport::MovingPlayerOptions(kClients, testsupport::NetTransportKind::Enet,
+                                                  [](net::TransportSettings& settings) {
+                                                      settings.maxPlayers = kClients + 1;
+                                                      settings.maxConnectionsPerAddress = kClients + 1;
+                                                      settings.maxQueueSize = 64 * (kClients + 1);
+                                                  })) {
         connected = world.ConnectAll(600);
         if (!connected) return;
-        world.In(0, [&] {
-            for (size_t c = 1; c <= kClients; ++c) {
-                auto* no = world.host().Instantiate("Avatar").GetComponent<net::NetworkObject>();
-                (void)no->SpawnWithOwnership(c);
-                avatars.push_back(no->NetworkObjectId());
-            }
-        });
+        avatars = benchsupport::SpawnPlayers(world);
         for (int i = 0; i < 20; ++i) Frame();
-    }
-    static testsupport::NetWorldOptions Options() {
-        testsupport::NetWorldOptions o;
-        o.clients = kClients;
-        o.dt = kFrame;
-        o.transport = testsupport::NetTransportKind::Enet;
-        o.setup = [](engine::App& app) {
-            app.RegisterTemplate("Avatar", [](engine::GameObject& root) {
-                root.AddComponent<net::NetworkObject>();
-                root.AddComponent<net::NetworkTransform>();
-            });
-        };
-        o.configure = [](net::NetworkManager& m) {
-            m.AddNetworkPrefab("Avatar");
-            net::TransportSettings settings = m.transportSettings();
-            settings.maxPlayers = kClients + 1;
-            settings.maxConnectionsPerAddress = kClients + 1;
-            settings.maxQueueSize = 64 * (kClients + 1);
-            m.SetTransportSettings(settings);
-        };
-        return o;
     }
     // One frame: the clients move and send, then (timed) the host's frame. Returns its CPU time.
     double Frame() {
-        for (size_t c = 1; c <= kClients; ++c) {
-            net::NetworkObject* o = world.manager(c).Spawning().Find(avatars[c - 1]);
-            if (o) {
-                const float t = float(frame) * kFrame + float(c);
-                o->transform().SetPositionAndRotation({std::sin(t) * 5, 0, std::cos(t) * 5},
-                                                      engine::Quaternion::Euler(0, t * 40, 0));
-            }
-            world.app(c).Step(kFrame);
-        }
+        for (size_t c = 1; c <= kClients; ++c)
+            benchsupport::MoveAndStepClient(world, c, avatars[c - 1], frame);
         ++frame;
         std::this_thread::sleep_for(kDeliveryWait);
         const double t0 = ThreadNs();
-        world.host().Step(kFrame);
+        world.host().Step(kTickFrame);
         return ThreadNs() - t0;
     }
 

@@ -6,71 +6,37 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "bench/AnchoredTiming.h"
-#include "engine/App.h"
-#include "engine/GameObject.h"
-#include "net/NetworkManager.h"
-#include "net/NetworkObject.h"
-#include "net/NetworkTransform.h"
-#include "net/SpawnManager.h"
-#include "tests/support/NetWorld.h"
+#include "bench/net/MovingPlayers.h"
 
 namespace {
 
 using benchsupport::Median;
 using benchsupport::ThreadNs;
 
-constexpr float kFrame = 1.0f / 30.0f;  // one network tick per frame at the default 30 Hz
+using benchsupport::kTickFrame;
 constexpr size_t kAnchorClients = 8;
 
 struct MovingSession {
-    explicit MovingSession(size_t clients) : clients(clients), world(Options(clients)) {
+    explicit MovingSession(size_t clients)
+        : clients(clients),
+          world(benchsupport::MovingPlayerOptions(
+              clients, testsupport::NetTransportKind::Memory,
+              [clients](net::TransportSettings& settings) { settings.maxQueueSize = 32 * (clients + 1); })) {
         connected = world.ConnectAll();
         if (!connected) return;
-        world.In(0, [&] {
-            for (size_t c = 1; c <= clients; ++c) {
-                auto* no = world.host().Instantiate("Avatar").GetComponent<net::NetworkObject>();
-                (void)no->SpawnWithOwnership(c);
-                avatars.push_back(no->NetworkObjectId());
-            }
-        });
+        avatars = benchsupport::SpawnPlayers(world);
         world.StepFrames(10);
-    }
-
-    static testsupport::NetWorldOptions Options(size_t clients) {
-        testsupport::NetWorldOptions o;
-        o.clients = clients;
-        o.dt = kFrame;
-        o.setup = [](engine::App& app) {
-            app.RegisterTemplate("Avatar", [](engine::GameObject& root) {
-                root.AddComponent<net::NetworkObject>();
-                root.AddComponent<net::NetworkTransform>();
-            });
-        };
-        o.configure = [clients](net::NetworkManager& m) {
-            m.AddNetworkPrefab("Avatar");
-            net::TransportSettings settings;
-            settings.maxQueueSize = 32 * (clients + 1);
-            m.SetTransportSettings(settings);
-        };
-        return o;
     }
 
     // Every client moves its player and steps (it sends its state); the states are in flight.
     void MoveClients() {
-        for (size_t c = 1; c <= clients; ++c) {
-            net::NetworkObject* o = world.manager(c).Spawning().Find(avatars[c - 1]);
-            const float t = float(frame) * kFrame + float(c);
-            o->transform().SetPositionAndRotation({std::sin(t) * 5, 0, std::cos(t) * 5},
-                                                  engine::Quaternion::Euler(0, t * 40, 0));
-            world.app(c).Step(kFrame);
-        }
-        world.network().Advance(kFrame);
+        for (size_t c = 1; c <= clients; ++c)
+            benchsupport::MoveAndStepClient(world, c, avatars[c - 1], frame);
+        world.network().Advance(kTickFrame);
         ++frame;
     }
 
@@ -78,7 +44,7 @@ struct MovingSession {
     // frame the scheduler interrupts would otherwise count the other programs' time.
     double TimeHostFrame() {
         const double t0 = ThreadNs();
-        world.host().Step(kFrame);
+        world.host().Step(kTickFrame);
         return ThreadNs() - t0;
     }
 
