@@ -81,20 +81,18 @@ bool IsValidUtf16(std::u16string_view text) {
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
-    // Names and ids are mostly ASCII: all bytes OR-ed together, eight at a time, tell that in one
-    // test (a loop the compiler vectorises). Only text with a high bit set is decoded.
     const size_t n = text.size();
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        high |= word;
-    }
-    for (; i < n; ++i) high |= static_cast<uint8_t>(text[i]);
-    if ((high & 0x8080808080808080ull) == 0) return true;
     char32_t cp;
-    for (i = 0; i < n;) {
+    for (size_t i = 0; i < n;) {
+        // Names and ids are mostly ASCII: eight such bytes are passed in one test.
+        if (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<uint8_t>(text[i]) < 0x80) {
             ++i;
             continue;

@@ -19,7 +19,7 @@ namespace net {
 // and the call returns false; valid input converts exactly and returns true.
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF). Text that is all ASCII is recognised eight bytes at a time.
+// U+10FFFF). Runs of ASCII are passed eight bytes at a time.
 bool IsValidUtf8(std::string_view text);
 bool IsValidUtf8(std::span<const uint8_t> bytes);
 bool Utf16ToUtf8(std::u16string_view utf16, std::string& out);
