@@ -84,14 +84,18 @@ bool IsValidUtf8(std::string_view text) {
     const size_t n = text.size();
     char32_t cp;
     for (size_t i = 0; i < n;) {
-        // Names and ids are mostly ASCII: eight such bytes are passed in one test.
+        // Names and ids are mostly ASCII: eight such bytes are passed in one test, and a tail
+        // shorter than eight in one test of the last eight bytes.
+        uint64_t word;
         if (n - i >= 8) {
-            uint64_t word;
             std::memcpy(&word, text.data() + i, 8);
             if ((word & 0x8080808080808080ull) == 0) {
                 i += 8;
                 continue;
             }
+        } else if (n >= 8) {
+            std::memcpy(&word, text.data() + n - 8, 8);
+            if ((word & 0x8080808080808080ull) == 0) return true;
         }
         if (static_cast<uint8_t>(text[i]) < 0x80) {
             ++i;

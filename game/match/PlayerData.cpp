@@ -82,16 +82,21 @@ bool ScanText(std::span<const uint8_t> in, size_t& at, int field, bool ascii, La
     return true;
 }
 
-// Whether no byte has its high bit set, eight at a time.
+// Whether no byte has its high bit set, eight at a time (the tail in one overlapping word).
 bool AllAscii(std::span<const uint8_t> bytes) {
-    uint64_t high = 0;
+    const size_t n = bytes.size();
+    uint64_t high = 0, word;
     size_t i = 0;
-    for (; bytes.size() - i >= 8; i += 8) {
-        uint64_t word;
+    for (; n - i >= 8; i += 8) {
         std::memcpy(&word, bytes.data() + i, 8);
         high |= word;
     }
-    for (; i < bytes.size(); ++i) high |= bytes[i];
+    if (i < n && n >= 8) {
+        std::memcpy(&word, bytes.data() + n - 8, 8);
+        high |= word;
+    } else {
+        for (; i < n; ++i) high |= bytes[i];
+    }
     return (high & 0x8080808080808080ull) == 0;
 }
 
