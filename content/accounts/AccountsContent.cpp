@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/Scenes.h"
+#include "content/accounts/MenuEconomy.h"
 #include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
@@ -87,6 +88,8 @@ void RegisterAccountsContent(engine::App& app) {
     app.sceneManager().ExtendScene(Utils::SIGNIN_SCENE, AddServicesObject);
     app.sceneManager().ExtendScene<SignInScene>(Utils::SIGNIN_SCENE, AddSignInPanels);
     app.sceneManager().ExtendScene(Utils::MENU_SCENE, AddLobbyHandler);
+    RegisterShopTemplates(app);
+    app.sceneManager().ExtendScene<MenuScene>(Utils::MENU_SCENE, AddMenuEconomy);
 }
 
 }  // namespace content

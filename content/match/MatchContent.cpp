@@ -8,6 +8,7 @@
 #include "engine/Transform.h"
 #include "engine/physics/CharacterController.h"
 #include "game/accounts/LobbyHandler.h"
+#include "game/accounts/cosmetics/MaterialModifier.h"
 #include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
 #include "game/app/Utils.h"
 #include "game/match/ConnectionApprovalHandler.h"
@@ -38,6 +39,7 @@ void BuildPlayerCharacter(engine::GameObject& root) {
     controller.SetRadius(kPlayerCapsule.radius);
     root.AddComponent<PlayerManager>();
     root.AddComponent<DataManager>();
+    root.AddComponent<MaterialModifier>();  // the character mesh's material slots
     root.AddComponent<NetworkCustomizationHandler>();
 }
 
