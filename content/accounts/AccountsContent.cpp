@@ -41,7 +41,9 @@ void AddSignInPanels(engine::App& app, SignInScene& scene) {
     engine::Button& guest = ui::Button(app, optionsContent, "GuestButton", "PLAY AS GUEST", {0, 60});
     engine::Button& playGames = ui::Button(app, optionsContent, "PlayGamesButton", "SIGN IN", {0, -60});
     engine::Button& steam = ui::Button(app, optionsContent, "SteamButton", "SIGN IN", {0, -60});
-    auto& signInUi = options.gameObject().AddComponent<SignInUIManager>();
+    // The managers live beside the panels: a closed panel's object is inactive and wakes nothing.
+    engine::GameObject& managers = app.CreateGameObject("SignInUI", &scene.canvas.transform());
+    auto& signInUi = managers.AddComponent<SignInUIManager>();
     signInUi.signInOptionsPanel = engine::Ref<View>(options);
     signInUi.playGamesSignInButton = engine::Ref<engine::Button>(playGames);
     signInUi.steamSignInButton = engine::Ref<engine::Button>(steam);
@@ -54,7 +56,7 @@ void AddSignInPanels(engine::App& app, SignInScene& scene) {
 
     View& tester = ui::Panel(app, scene.canvas, "TesterSignInPanel", View::Animations::FADE_ONLY, false);
     engine::GameObject& testerContent = ui::Content(tester);
-    auto& testerAuth = tester.gameObject().AddComponent<TesterAuthentication>();
+    auto& testerAuth = managers.AddComponent<TesterAuthentication>();
     testerAuth.testerSignInPanel = engine::Ref<View>(tester);
     testerAuth.titleText =
         engine::Ref<engine::Text>(ui::Label(app, testerContent, "TitleText", "", {0, 220}));

@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Image.h"
+#include "game/accounts/AccountLinker.h"
 #include "game/accounts/cosmetics/CosmeticsData.h"
 #include "game/accounts/cosmetics/MaterialModifier.h"
 #include "game/accounts/economy/AdRewardOffer.h"
@@ -80,7 +81,43 @@ void RegisterShopTemplates(engine::App& app) {
     app.RegisterTemplate(kLobbyMapRowTemplate, [](engine::GameObject& root) { BuildRow(root, 0, true); });
 }
 
+namespace {
+
+// The guest's offer to link or switch accounts.
+void AddAccountLinking(engine::App& app, engine::GameObject& canvas) {
+    engine::Button& menuSignIn = ui::Button(app, canvas, "MenuSignInButton", "SAVE PROGRESS", {700, -480});
+    View& signInPanel = ui::Panel(app, canvas, "MenuSignInPanel", View::Animations::POPUP, true);
+    engine::GameObject& content = ui::Content(signInPanel);
+    engine::Button& link = ui::Button(app, content, "PlayGamesButton", "LINK ACCOUNT", {0, 80});
+    engine::Button& steam = ui::Button(app, content, "SteamLoginButton", "SIGN IN", {0, 80});
+    engine::Button& load = ui::Button(app, content, "LoadProgressButton", "LOAD PROGRESS", {0, -40});
+    View& exists = ui::Panel(app, canvas, "AccountAlreadyExistsPanel", View::Animations::POPUP, true);
+    ui::Label(app, ui::Content(exists), "Message",
+              "This account is already in use. Load its progress instead.");
+    View& confirm = ui::Panel(app, canvas, "SwitchAccountPanel", View::Animations::POPUP, true);
+    engine::GameObject& confirmContent = ui::Content(confirm);
+    ui::Label(app, confirmContent, "Question", "Your guest progress will be deleted. Continue?", {0, 80});
+    engine::Button& yes = ui::Button(app, confirmContent, "ConfirmButton", "CONTINUE", {-160, -100});
+    engine::Button& no = ui::Button(app, confirmContent, "CancelButton", "CANCEL", {160, -100});
+    no.onClick.Add(&confirm, [&confirm] { confirm.Hide(); });
+    menuSignIn.onClick.Add(&signInPanel, [&signInPanel] { signInPanel.Show(); });
+
+    // On an active object: a closed panel's object wakes nothing.
+    auto& linker = app.CreateGameObject("AccountLinker", &canvas.transform()).AddComponent<AccountLinker>();
+    linker.playGamesButton = engine::Ref<engine::Button>(link);
+    linker.steamLoginButton = engine::Ref<engine::Button>(steam);
+    linker.menuSignInButton = engine::Ref<engine::Button>(menuSignIn);
+    linker.loadProgressButton = engine::Ref<engine::Button>(load);
+    linker.menuSignInPanel = engine::Ref<View>(signInPanel);
+    linker.accountAlreadyExistsPanel = engine::Ref<View>(exists);
+    linker.switchConfirmPanel = engine::Ref<View>(confirm);
+    linker.confirmSwitchButton = engine::Ref<engine::Button>(yes);
+}
+
+}  // namespace
+
 void AddMenuEconomy(engine::App& app, MenuScene& scene) {
+    AddAccountLinking(app, scene.canvas);
     engine::GameObject& catalogue = app.CreateGameObject("CosmeticsData");
     FillCatalogue(catalogue.AddComponent<CosmeticsData>());
 
@@ -107,7 +144,7 @@ void AddMenuEconomy(engine::App& app, MenuScene& scene) {
 
     View& customize = ui::Panel(app, canvas, "CustomizePanel", View::Animations::POPUP, true);
     engine::GameObject& panel = ui::Content(customize);
-    auto& shop = customize.gameObject().AddComponent<ShopManager>();
+    auto& shop = app.CreateGameObject("ShopManager", &canvas.transform()).AddComponent<ShopManager>();
     shop.equipButtonColor = Rgb(80, 160, 240);
     shop.equippedButtonColor = Rgb(80, 200, 120);
     shop.freeButtonColor = Rgb(120, 200, 120);
@@ -174,7 +211,8 @@ void AddMenuEconomy(engine::App& app, MenuScene& scene) {
     AddList<OutfitPatternManager>(app, lists, *contents[3], kOutfitRowTemplate);
 
     View& mapsPanel = ui::Panel(app, canvas, "LobbyMapsPanel", View::Animations::POPUP, true);
-    auto& maps = mapsPanel.gameObject().AddComponent<LobbyMapsManager>();
+    auto& maps =
+        app.CreateGameObject("LobbyMapsManager", &canvas.transform()).AddComponent<LobbyMapsManager>();
     maps.lobbyMaps = {LobbyMap{"LM#1", "Classic Lobby", "lobby_classic", 0}};
     maps.lobbyMapListUITemplate = kLobbyMapRowTemplate;
     maps.lobbyMapListContent = engine::Ref<engine::GameObject>(ui::Content(mapsPanel));

@@ -2,6 +2,8 @@
 
 #include "engine/log/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
 #include "game/accounts/SignInUIManager.h"
 #include "game/accounts/TesterAuthentication.h"
 #include "game/app/GameConfiguration.h"
@@ -16,6 +18,16 @@ namespace {
 constexpr float kToastSeconds = 2;
 constexpr float kManualSignInDelay = 0.2f;
 constexpr const char* kStallInvoke = "SignInStall";
+
+// Shows a sign-in panel at once, also while its fade-out from the start of the sign-in still runs
+// (a fading view counts as open and would ignore a plain Show, then close).
+void ShowAtOnce(View& view) {
+    if (auto* group = view.GetComponent<engine::CanvasGroup>()) {
+        engine::Tween::Kill(*group);
+        group->alpha = 1;
+    }
+    view.ForceShow();
+}
 
 using services::AuthenticationErrorCode;
 
@@ -304,12 +316,12 @@ void AuthenticationManager::ReturnToSignInPanel(bool signedIn) {
 
 void AuthenticationManager::ShowSignInOptions() {
     SignInUIManager* ui = SignInUIManager::Instance().Get();
-    if (ui && ui->signInOptionsPanel) ui->signInOptionsPanel->Show();
+    if (ui && ui->signInOptionsPanel) ShowAtOnce(*ui->signInOptionsPanel);
 }
 
 void AuthenticationManager::ShowTesterPanel(bool showLogOut) {
     TesterAuthentication* tester = TesterAuthentication::Instance().Get();
     if (!tester) return;
-    if (auto* panel = tester->testerSignInPanel.Get()) panel->Show();
+    if (auto* panel = tester->testerSignInPanel.Get()) ShowAtOnce(*panel);
     if (auto* button = tester->logOutButton.Get()) button->gameObject().SetActive(showLogOut);
 }
