@@ -124,8 +124,11 @@ void AddMenuEconomy(engine::App& app, MenuScene& scene) {
     // The shop's preview character: the avatar of the menu.
     if (engine::GameObject* avatar = app.Find("MenuAvatar")) avatar->AddComponent<MaterialModifier>();
 
+    // Inactive while its scene data is set: it starts the network when it wakes.
     engine::GameObject& ads = app.CreateGameObject("AdsInitializer");
+    ads.SetActive(false);
     ads.AddComponent<AdsInitializer>()._androidGameId = "partygame";
+    ads.SetActive(true);
     engine::GameObject& placements = app.CreateGameObject("AdPlacements");
     placements.AddComponent<InterstitialAds>();
     placements.AddComponent<RewardedAds>();
