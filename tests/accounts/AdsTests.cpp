@@ -18,14 +18,11 @@ namespace {
 
 using accountstest::ClientWorld;
 
-services::ServicesOptions SimulatedAds(services::SimulatedAdvertising** out,
-                                       services::AdShowCompletionState completion) {
+services::ServicesOptions SimulatedAds(services::AdShowCompletionState completion) {
     services::ServicesOptions options;
-    options.makeAdvertising = [out, completion](engine::App& app) {
-        auto ads = std::make_unique<services::SimulatedAdvertising>(
-            app, services::SimulatedAdvertisingOptions{.delaySeconds = 0.1f, .completion = completion});
-        *out = ads.get();
-        return std::unique_ptr<services::Advertising>(std::move(ads));
+    options.makeAdvertising = [completion](engine::App& app) {
+        return std::unique_ptr<services::Advertising>(std::make_unique<services::SimulatedAdvertising>(
+            app, services::SimulatedAdvertisingOptions{.delaySeconds = 0.1f, .completion = completion}));
     };
     return options;
 }
@@ -39,7 +36,8 @@ struct AdsWorld : ClientWorld {
     View* rewardPanel = nullptr;
 
     explicit AdsWorld(services::AdShowCompletionState completion = services::AdShowCompletionState::Completed)
-        : ClientWorld(SimulatedAds(&network, completion)) {
+        : ClientWorld(SimulatedAds(completion)) {
+        network = static_cast<services::SimulatedAdvertising*>(&services().Ads());
         app.application().platform = engine::RuntimePlatform::Android;
         records = &SignedInRecords();
         engine::GameObject& start = app.CreateGameObject("Ads");
