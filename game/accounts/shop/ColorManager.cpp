@@ -4,27 +4,14 @@
 
 #include "engine/App.h"
 #include "engine/log/Log.h"
-#include "game/accounts/economy/CurrencyManager.h"
+#include "game/accounts/shop/ShopFeedback.h"
 #include "game/accounts/shop/ShopRow.h"
-#include "game/app/audio/AudioManager.h"
-#include "game/app/ui/LoadingScreen.h"
-#include "game/app/ui/Toast.h"
 
 namespace {
 
-constexpr float kToastSeconds = 2;
-
-void ClickSound() {
-    if (AudioManager* sound = AudioManager::Instance().Get()) sound->PlayButtonClickSound();
-}
-
-void ShowLoading(const std::string& text) {
-    if (LoadingScreen* loading = LoadingScreen::Instance().Get()) loading->ShowLoadingScreen(text);
-}
-
-void HideLoading() {
-    if (LoadingScreen* loading = LoadingScreen::Instance().Get()) loading->HideLoadingScreen();
-}
+using ShopFeedback::ClickSound;
+using ShopFeedback::HideLoading;
+using ShopFeedback::ShowLoading;
 
 bool IsBlank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -143,50 +130,29 @@ void ColorManager::SetBusy(bool busy) {
 }
 
 void ColorManager::OnBuyColorButtonClicked(int index) {
-    if (Busy() || index < 0 || index >= EntryCount()) return;
-    ClickSound();
-    DatabaseHandler* db = databaseHandler.Get();
-    const int price = std::max(EntryPrice(index), 0);
-    if (!db || !db->currencyObject.CanSpendQuazels(price)) {
-        OnNotEnoughQuazels();
-        return;
-    }
     ShopManager* shop = shopManager.Get();
-    if (!shop) return;
-    shop->ShowConfirmPurchasePanel(price);
-    shop->AddConfirmButtonListener([this, index, price] {
-        if (ShopManager* owner = shopManager.Get()) owner->HideConfirmPurchasePanel();
-        DatabaseHandler* records = databaseHandler.Get();
-        CurrencyManager* wallet = CurrencyManager::Instance().Get();
-        // The balance may have changed while the dialog was open.
-        if (!records || !wallet || !records->currencyObject.CanSpendQuazels(price)) {
-            OnNotEnoughQuazels();
-            return;
-        }
-        if (Busy()) return;
-        SetBusy(true);
-        ShowLoading("Purchasing");
-        const std::string id = EntryId(index);
-        const bool alreadyOwned = IsOwned(id);
-        engine::Ref<ColorManager> self(*this);
-        wallet->Purchase(
-            price, OwnedKey(),
-            [self, id] {
-                if (ColorManager* list = self.Get()) Database::ShopItems::AddOnce(list->OwnedIds(), id);
-            },
-            [self, id, alreadyOwned] {
-                ColorManager* list = self.Get();
-                if (!list || alreadyOwned) return;
-                auto& owned = list->OwnedIds();
-                owned.erase(std::remove(owned.begin(), owned.end(), id), owned.end());
-            },
-            [self, index] {
-                if (ColorManager* list = self.Get()) list->OnTransactionSuccess(index);
-            },
-            [self] {
-                if (ColorManager* list = self.Get()) list->OnTransactionFailed();
-            });
-    });
+    if (!shop || Busy() || index < 0 || index >= EntryCount()) return;
+    ShopFeedback::ClickSound();
+    const std::string id = EntryId(index);
+    const bool alreadyOwned = IsOwned(id);
+    engine::Ref<ColorManager> self(*this);
+    shop->BuyWithConfirm(
+        EntryPrice(index), OwnedKey(),
+        [self, id] {
+            if (ColorManager* list = self.Get()) Database::ShopItems::AddOnce(list->OwnedIds(), id);
+        },
+        [self, id, alreadyOwned] {
+            ColorManager* list = self.Get();
+            if (!list || alreadyOwned) return;
+            auto& owned = list->OwnedIds();
+            owned.erase(std::remove(owned.begin(), owned.end(), id), owned.end());
+        },
+        [self, index] {
+            if (ColorManager* list = self.Get()) list->OnTransactionSuccess(index);
+        },
+        [self] {
+            if (ColorManager* list = self.Get()) list->OnTransactionFailed();
+        });
 }
 
 void ColorManager::OnEquipColorButtonClicked(int index) {
@@ -259,21 +225,16 @@ void ColorManager::OnCloseCustomizePanel() {
 }
 
 void ColorManager::OnNotEnoughQuazels() {
-    Toast::Show("Not enough Quazels!", kToastSeconds);
-    if (ShopManager* shop = shopManager.Get()) shop->OpenQuazelsPanel();
+    if (ShopManager* shop = shopManager.Get()) shop->OnNotEnoughQuazels();
 }
 
 void ColorManager::OnTransactionSuccess(int index) {
-    SetBusy(false);
-    HideLoading();
     SetButtonMode(index, BUTTON_MODE::EQUIP);
-    Toast::Show("Purchase Success!", kToastSeconds);
+    ShopFeedback::Notice("Purchase Success!");
 }
 
 void ColorManager::OnTransactionFailed() {
-    SetBusy(false);
-    HideLoading();
-    Toast::Show("Something went wrong!", kToastSeconds);
+    ShopFeedback::Notice(ShopFeedback::kSomethingWentWrong);
 }
 
 void ColorManager::OnEquipSuccess(int index) {
@@ -287,7 +248,7 @@ void ColorManager::OnEquipSuccess(int index) {
 void ColorManager::OnEquipFailed() {
     SetBusy(false);
     HideLoading();
-    Toast::Show("Something went wrong!", kToastSeconds);
+    ShopFeedback::Notice(ShopFeedback::kSomethingWentWrong);
 }
 
 void ColorManager::OnActionButtonClicked() {

@@ -6,27 +6,14 @@
 #include "engine/App.h"
 #include "engine/log/Log.h"
 #include "game/accounts/LobbyHandler.h"
-#include "game/accounts/economy/CurrencyManager.h"
+#include "game/accounts/shop/ShopFeedback.h"
 #include "game/accounts/shop/ShopRow.h"
-#include "game/app/audio/AudioManager.h"
-#include "game/app/ui/LoadingScreen.h"
-#include "game/app/ui/Toast.h"
 
 namespace {
 
-constexpr float kToastSeconds = 2;
-
-void ClickSound() {
-    if (AudioManager* sound = AudioManager::Instance().Get()) sound->PlayButtonClickSound();
-}
-
-void ShowLoading(const std::string& text) {
-    if (LoadingScreen* loading = LoadingScreen::Instance().Get()) loading->ShowLoadingScreen(text);
-}
-
-void HideLoading() {
-    if (LoadingScreen* loading = LoadingScreen::Instance().Get()) loading->HideLoadingScreen();
-}
+using ShopFeedback::ClickSound;
+using ShopFeedback::HideLoading;
+using ShopFeedback::ShowLoading;
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -159,58 +146,28 @@ void LobbyMapsManager::SetBusy(bool busy) {
 }
 
 void LobbyMapsManager::OnBuyClicked(int index) {
-    if (Busy() || index < 0 || static_cast<size_t>(index) >= lobbyMaps.size()) return;
-    ClickSound();
     ShopManager* shop = shopManager.Get();
-    DatabaseHandler* db = databaseHandler.Get();
-    const int price = std::max(lobbyMaps[index].price, 0);
-    if (!db || !db->currencyObject.CanSpendQuazels(price)) {
-        Toast::Show("Not enough Quazels!", kToastSeconds);
-        if (shop) shop->OpenQuazelsPanel();
-        return;
-    }
-    if (!shop) return;
-    shop->ShowConfirmPurchasePanel(price);
-    shop->AddConfirmButtonListener([this, index, price] {
-        if (ShopManager* owner = shopManager.Get()) owner->HideConfirmPurchasePanel();
-        DatabaseHandler* records = databaseHandler.Get();
-        CurrencyManager* wallet = CurrencyManager::Instance().Get();
-        if (!records || !wallet || !records->currencyObject.CanSpendQuazels(price)) {
-            Toast::Show("Not enough Quazels!", kToastSeconds);
-            if (ShopManager* owner = shopManager.Get()) owner->OpenQuazelsPanel();
-            return;
-        }
-        if (Busy()) return;
-        SetBusy(true);
-        ShowLoading("Purchasing");
-        const std::string id = lobbyMaps[index].id;
-        const bool alreadyOwned = IsOwned(id);
-        engine::Ref<LobbyMapsManager> self(*this);
-        wallet->Purchase(
-            price, DatabaseHandler::LOBBY_MAP_KEY,
-            [id] {
-                if (DatabaseHandler* r = DatabaseHandler::Instance().Get()) r->lobbyMapObject.AddLobbyMap(id);
-            },
-            [id, alreadyOwned] {
-                DatabaseHandler* r = DatabaseHandler::Instance().Get();
-                if (!r || alreadyOwned) return;
-                auto& owned = r->lobbyMapObject.LobbyMapsOwned;
-                owned.erase(std::remove(owned.begin(), owned.end(), id), owned.end());
-            },
-            [self, index] {
-                LobbyMapsManager* list = self.Get();
-                if (!list) return;
-                list->SetBusy(false);
-                HideLoading();
-                list->SetButtonMode(index, BUTTON_MODE::SELECT);
-                Toast::Show("Purchase Success!", kToastSeconds);
-            },
-            [self] {
-                if (LobbyMapsManager* list = self.Get()) list->SetBusy(false);
-                HideLoading();
-                Toast::Show("Something went wrong!", kToastSeconds);
-            });
-    });
+    if (!shop || Busy() || index < 0 || static_cast<size_t>(index) >= lobbyMaps.size()) return;
+    ShopFeedback::ClickSound();
+    const std::string id = lobbyMaps[index].id;
+    const bool alreadyOwned = IsOwned(id);
+    engine::Ref<LobbyMapsManager> self(*this);
+    shop->BuyWithConfirm(
+        lobbyMaps[index].price, DatabaseHandler::LOBBY_MAP_KEY,
+        [id] {
+            if (DatabaseHandler* r = DatabaseHandler::Instance().Get()) r->lobbyMapObject.AddLobbyMap(id);
+        },
+        [id, alreadyOwned] {
+            DatabaseHandler* r = DatabaseHandler::Instance().Get();
+            if (!r || alreadyOwned) return;
+            auto& owned = r->lobbyMapObject.LobbyMapsOwned;
+            owned.erase(std::remove(owned.begin(), owned.end(), id), owned.end());
+        },
+        [self, index] {
+            if (LobbyMapsManager* list = self.Get()) list->SetButtonMode(index, BUTTON_MODE::SELECT);
+            ShopFeedback::Notice("Purchase Success!");
+        },
+        [] { ShopFeedback::Notice(ShopFeedback::kSomethingWentWrong); });
 }
 
 void LobbyMapsManager::OnSelectClicked(int index) {
@@ -240,6 +197,6 @@ void LobbyMapsManager::OnSelectClicked(int index) {
                 r->equippedDataObject.SetLobbyMapId(previous);
             if (LobbyMapsManager* list = self.Get()) list->SetBusy(false);
             HideLoading();
-            Toast::Show("Something went wrong!", kToastSeconds);
+            ShopFeedback::Notice(ShopFeedback::kSomethingWentWrong);
         });
 }

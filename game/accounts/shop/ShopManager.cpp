@@ -1,5 +1,10 @@
 #include "game/accounts/shop/ShopManager.h"
 
+#include <algorithm>
+
+#include "game/accounts/DatabaseHandler.h"
+#include "game/accounts/economy/CurrencyManager.h"
+#include "game/accounts/shop/ShopFeedback.h"
 #include "game/app/DiscordController.h"
 #include "game/app/Registration.h"
 
@@ -84,4 +89,44 @@ void ShopManager::HideConfirmPurchasePanel() {
 
 void ShopManager::OpenQuazelsPanel() {
     if (auto* panel = getQuazelsPanel.Get()) panel->Show();
+}
+
+void ShopManager::OnNotEnoughQuazels() {
+    ShopFeedback::Notice("Not enough Quazels!");
+    OpenQuazelsPanel();
+}
+
+void ShopManager::BuyWithConfirm(int price, const std::string& ownedKey, std::function<void()> addItem,
+                                 std::function<void()> removeItem, std::function<void()> success,
+                                 std::function<void()> failure) {
+    if (isTransactionInProgress) return;
+    price = std::max(price, 0);
+    DatabaseHandler* db = DatabaseHandler::Instance().Get();
+    if (!db || !db->currencyObject.CanSpendQuazels(price)) {
+        OnNotEnoughQuazels();
+        return;
+    }
+    ShowConfirmPurchasePanel(price);
+    AddConfirmButtonListener([this, price, ownedKey, addItem, removeItem, success, failure] {
+        HideConfirmPurchasePanel();
+        DatabaseHandler* records = DatabaseHandler::Instance().Get();
+        CurrencyManager* wallet = CurrencyManager::Instance().Get();
+        // The balance may have changed while the dialog was open.
+        if (!records || !wallet || !records->currencyObject.CanSpendQuazels(price)) {
+            OnNotEnoughQuazels();
+            return;
+        }
+        if (isTransactionInProgress) return;
+        isTransactionInProgress = true;
+        ShopFeedback::ShowLoading("Purchasing");
+        engine::Ref<ShopManager> self(*this);
+        auto finish = [self](const std::function<void()>& then) {
+            if (ShopManager* shop = self.Get()) shop->isTransactionInProgress = false;
+            ShopFeedback::HideLoading();
+            if (then) then();
+        };
+        wallet->Purchase(
+            price, ownedKey, addItem, removeItem, [finish, success] { finish(success); },
+            [finish, failure] { finish(failure); });
+    });
 }

@@ -49,6 +49,15 @@ public:
     void HideConfirmPurchasePanel();
     void OpenQuazelsPanel();
 
+    // A list's purchase: "Not enough Quazels!" and the get-Quazels panel when the balance is short
+    // (checked again at confirm), otherwise the confirm dialog, then the loading screen and one save
+    // of the wallet and the owned list (CurrencyManager::Purchase). The lists' buttons are ignored
+    // until it ends; `success` or `failure` runs after the loading screen is hidden.
+    void BuyWithConfirm(int price, const std::string& ownedKey, std::function<void()> addItem,
+                        std::function<void()> removeItem, std::function<void()> success,
+                        std::function<void()> failure);
+    void OnNotEnoughQuazels();
+
 private:
     void ChangeContent();
     void OpenContent(engine::Ref<engine::Button>& button, engine::Ref<View>& content);

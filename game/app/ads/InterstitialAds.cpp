@@ -18,17 +18,10 @@ void InterstitialAds::Start() {
 }
 
 void InterstitialAds::LoadAd() {
-    services::Advertising* ads = AdsInitializer::Network(app());
-    if (!ads) return;
-    ads->Load(
-        _adUnitId,
-        services::AdLoadListener{
-            {},
-            [this](const std::string& placement, services::AdLoadError error, const std::string& message) {
-                app().log().Info("Error loading Ad Unit: " + placement + " - " +
-                                 std::string(services::AdLoadErrorName(error)) + " - " + message);
-            }},
-        this);
+    AdPlacement::Load(app(), this, _adUnitId,
+                      [](const std::string& placement, const std::string& kind, const std::string& message) {
+                          return "Error loading Ad Unit: " + placement + " - " + kind + " - " + message;
+                      });
 }
 
 void InterstitialAds::ShowAdRandom(int draw) {
@@ -48,17 +41,6 @@ void InterstitialAds::ShowAdRandom(int draw) {
 void InterstitialAds::ShowAd() {
     isShownLastTime = true;
     notShownCounter = 0;
-    services::Advertising* ads = AdsInitializer::Network(app());
-    if (!ads) return;
-    ads->Show(
-        _adUnitId,
-        services::AdShowListener{
-            {},
-            {},
-            [this](const std::string& placement, services::AdShowError error, const std::string& message) {
-                app().log().Info("Error showing Ad Unit " + placement + ": " +
-                                 std::string(services::AdShowErrorName(error)) + " - " + message);
-            },
-            [this](const std::string&, services::AdShowCompletionState) { LoadAd(); }},
-        this);
+    AdPlacement::Show(app(), this, _adUnitId,
+                      [this](const std::string&, services::AdShowCompletionState) { LoadAd(); });
 }

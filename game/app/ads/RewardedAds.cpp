@@ -18,35 +18,19 @@ void RewardedAds::Start() {
 }
 
 void RewardedAds::LoadAd() {
-    services::Advertising* ads = AdsInitializer::Network(app());
-    if (!ads) return;
-    ads->Load(
-        _adUnitId,
-        services::AdLoadListener{
-            {},
-            [this](const std::string& placement, services::AdLoadError error, const std::string& message) {
-                app().log().Info("Error loading Ad Unit " + placement + ": " +
-                                 std::string(services::AdLoadErrorName(error)) + " - " + message);
-            }},
-        this);
+    AdPlacement::Load(app(), this, _adUnitId,
+                      [](const std::string& placement, const std::string& kind, const std::string& message) {
+                          return "Error loading Ad Unit " + placement + ": " + kind + " - " + message;
+                      });
 }
 
 void RewardedAds::ShowAd() {
-    services::Advertising* ads = AdsInitializer::Network(app());
-    if (!ads) return;
-    ads->Show(
-        _adUnitId,
-        services::AdShowListener{
-            {},
-            {},
-            [this](const std::string& placement, services::AdShowError error, const std::string& message) {
-                app().log().Info("Error showing Ad Unit " + placement + ": " +
-                                 std::string(services::AdShowErrorName(error)) + " - " + message);
-            },
-            [this](const std::string& placement, services::AdShowCompletionState state) {
-                if (placement != _adUnitId || state != services::AdShowCompletionState::Completed) return;
-                LoadAd();
-                onRewardAdShown.Raise();
-            }},
-        this);
+    AdPlacement::Show(app(), this, _adUnitId,
+                      [this](const std::string& placement, services::AdShowCompletionState state) {
+                          // A skipped or unknown ending grants nothing and loads nothing new.
+                          if (placement != _adUnitId || state != services::AdShowCompletionState::Completed)
+                              return;
+                          LoadAd();
+                          onRewardAdShown.Raise();
+                      });
 }
