@@ -8,6 +8,7 @@
 #include "engine/ui/InputField.h"
 #include "game/accounts/AuthenticationManager.h"
 #include "game/accounts/DatabaseHandler.h"
+#include "game/accounts/FirebaseHandler.h"
 #include "game/accounts/LobbyHandler.h"
 #include "game/accounts/ServicesHandler.h"
 #include "game/accounts/SignInUIManager.h"
@@ -24,6 +25,11 @@ void AddServicesObject(engine::App& app) {
     services.AddComponent<ServicesHandler>();
     services.AddComponent<AuthenticationManager>();
     services.AddComponent<DatabaseHandler>();
+}
+
+// Push messaging, for the time of the sign-in scene.
+void AddPushMessaging(engine::App& app) {
+    app.CreateGameObject("PushMessaging").AddComponent<FirebaseHandler>();
 }
 
 engine::InputField& TextInput(engine::App& app, engine::GameObject& parent, const std::string& name,
@@ -88,6 +94,7 @@ void AddLobbyHandler(engine::App& app) {
 
 void RegisterAccountsContent(engine::App& app) {
     app.sceneManager().ExtendScene(Utils::SIGNIN_SCENE, AddServicesObject);
+    app.sceneManager().ExtendScene(Utils::SIGNIN_SCENE, AddPushMessaging);
     app.sceneManager().ExtendScene<SignInScene>(Utils::SIGNIN_SCENE, AddSignInPanels);
     app.sceneManager().ExtendScene(Utils::MENU_SCENE, AddLobbyHandler);
     RegisterShopTemplates(app);
