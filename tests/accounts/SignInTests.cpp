@@ -248,4 +248,36 @@ TEST(SignIn, TheGameServicesPathSignsInWithTheirNameAndAFailureShowsTheOptions) 
     }
 }
 
+// Game services whose sign-in never answers.
+struct SilentGameServices : services::GameServices {
+    engine::TaskSource<services::SignInStatus> never;
+    void Activate() override {}
+    engine::Task<services::SignInStatus> Authenticate() override { return never.GetTask(); }
+    engine::Task<services::SignInStatus> ManuallyAuthenticate() override { return never.GetTask(); }
+    bool IsAuthenticated() const override { return false; }
+    std::string UserDisplayName() const override { return {}; }
+    engine::Task<std::string> RequestServerSideAccess(bool) override {
+        return engine::Task<std::string>::FromResult("");
+    }
+    void ShowLeaderboardUI() override {}
+    engine::Task<bool> ReportScore(int64_t, const std::string&) override {
+        return engine::Task<bool>::FromResult(false);
+    }
+};
+
+TEST(SignIn, ASignInThatNeverAnswersGivesTheOptionsBackInsteadOfLoadingForEver) {
+    testsupport::TempDir dir;
+    services::ServicesOptions options;
+    options.makeGameServices = [](engine::App&, std::shared_ptr<services::embedded::EmbeddedBackend>,
+                                  std::function<double()>) {
+        return std::unique_ptr<services::GameServices>(std::make_unique<SilentGameServices>());
+    };
+    ClientRun run(dir.path(), BuildType::PRODUCTION, std::move(options), false);
+    ASSERT_TRUE(StepUntil(run.app, [&] { return run.LoadingShown(); }));
+    for (float t = 0; t < AuthenticationManager::kSignInStallSeconds + 1; t += 0.02f) run.app.Step(0.02f);
+    EXPECT_TRUE(run.OptionsShown());
+    EXPECT_FALSE(run.LoadingShown());
+    EXPECT_FALSE(run.auth().isSignedIn);
+}
+
 }  // namespace
