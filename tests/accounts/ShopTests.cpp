@@ -129,6 +129,14 @@ TEST(Shop, ConfirmChecksTheBalanceAgainAndAnExactBalanceIsEnough) {
     ASSERT_TRUE(world.StepUntil([&] { return world.Settled(); }));
     EXPECT_EQ(world.records->currencyObject.Quazels, 0);
     EXPECT_EQ(list.ButtonMode(5), Mode::EQUIP);
+
+    // A negative price in the content is free, never a gain.
+    CosmeticsData::Instance()->hairColors[1].price = -5;
+    list.OnBuyColorButtonClicked(1);
+    world.Confirm();
+    ASSERT_TRUE(world.StepUntil([&] { return world.Settled(); }));
+    EXPECT_EQ(world.records->currencyObject.Quazels, 0);
+    EXPECT_EQ(list.ButtonMode(1), Mode::EQUIP);
 }
 
 TEST(Shop, ButtonsAreIgnoredWhileATransactionIsSaved) {
