@@ -10,6 +10,7 @@
 #include "game/accounts/AccountLinker.h"
 #include "game/accounts/AuthenticationManager.h"
 #include "game/app/GameConfiguration.h"
+#include "game/app/GameManager.h"
 #include "game/app/ui/Toast.h"
 #include "services/embedded/SimulatedGameServices.h"
 #include "tests/accounts/AccountsWorld.h"
@@ -19,16 +20,28 @@ namespace {
 using accountstest::Await;
 using accountstest::ClientWorld;
 
-services::ServicesOptions GameServicesAccount(
-    std::shared_ptr<services::embedded::EmbeddedBackend> backend = {}) {
+// Game services whose server access code the sign-in service refuses.
+struct UnusableCodeGameServices : services::embedded::SimulatedGameServices {
+    using SimulatedGameServices::SimulatedGameServices;
+    engine::Task<std::string> RequestServerSideAccess(bool) override {
+        return engine::Task<std::string>::FromResult("not-a-code");
+    }
+};
+
+services::ServicesOptions GameServicesAccount(std::shared_ptr<services::embedded::EmbeddedBackend> backend,
+                                              bool unusableCode) {
     services::ServicesOptions options;
     options.backend = std::move(backend);
-    options.makeGameServices = [](engine::App& a, std::shared_ptr<services::embedded::EmbeddedBackend> b,
-                                  std::function<double()> clock) {
+    options.makeGameServices = [unusableCode](engine::App& a,
+                                              std::shared_ptr<services::embedded::EmbeddedBackend> b,
+                                              std::function<double()> clock) {
+        services::embedded::SimulatedGameServicesAccount account{"g1", "Robin"};
+        if (unusableCode)
+            return std::unique_ptr<services::GameServices>(
+                std::make_unique<UnusableCodeGameServices>(a, std::move(b), std::move(clock), account));
         return std::unique_ptr<services::GameServices>(
-            std::make_unique<services::embedded::SimulatedGameServices>(
-                a, std::move(b), std::move(clock),
-                services::embedded::SimulatedGameServicesAccount{"g1", "Robin"}));
+            std::make_unique<services::embedded::SimulatedGameServices>(a, std::move(b), std::move(clock),
+                                                                        account));
     };
     return options;
 }
@@ -40,9 +53,11 @@ struct LinkingWorld : ClientWorld {
     View* exists = nullptr;
     View* confirm = nullptr;
 
-    explicit LinkingWorld(std::shared_ptr<services::embedded::EmbeddedBackend> backend = {})
-        : ClientWorld(GameServicesAccount(std::move(backend))) {
+    explicit LinkingWorld(std::shared_ptr<services::embedded::EmbeddedBackend> backend = {},
+                          bool unusableCode = false)
+        : ClientWorld(GameServicesAccount(std::move(backend), unusableCode)) {
         app.sceneManager().RegisterScene("Menu", [](engine::App&) {});
+        app.sceneManager().RegisterScene("SignIn", [](engine::App&) {});
         Await(app, services().Authentication().SignInAnonymously());
         app.prefs().SetInt(AuthenticationManager::ANONYMOUS_KEY, 1);
         auto& config = app.CreateGameObject("Config").AddComponent<GameConfiguration>();
@@ -101,6 +116,16 @@ TEST(Linking, TheSwitchAsksFirstThenReplacesTheGuestWithTheGameServicesAccount) 
     EXPECT_NE(world.services().Authentication().PlayerId(), guestId);
     EXPECT_FALSE(world.services().Authentication().LinkedIdentities().empty());
     EXPECT_FALSE(world.app.prefs().HasKey(AuthenticationManager::ANONYMOUS_KEY));
+}
+
+TEST(Linking, ASwitchWhoseSignInFailsAfterTheGuestWasDeletedReturnsToSignIn) {
+    LinkingWorld world({}, true);
+    world.app.CreateGameObject("GameManager").AddComponent<GameManager>();
+    world.Step();
+    world.linker->ConfirmLoadPlayGamesAccount();
+    ASSERT_TRUE(world.StepUntil([&] { return world.app.sceneManager().activeSceneName() == "SignIn"; }));
+    EXPECT_FALSE(world.services().Authentication().IsSignedIn());
+    EXPECT_FALSE(world.services().Authentication().SessionTokenExists()) << "the guest account is gone";
 }
 
 }  // namespace
