@@ -1,0 +1,83 @@
+#pragma once
+
+// A host and its clients with the match, player and mini-game content over the in-memory network on
+// the stepped clock, each with a character in the lobby. Peer 0 hosts.
+
+#include <string>
+
+#include "content/Content.h"
+#include "game/match/NetworkGameManager.h"
+#include "game/match/PlayerDataHandler.h"
+#include "game/minigames/items/Item.h"
+#include "game/player/PlayerManager.h"
+#include "net/NetworkObject.h"
+#include "tests/match/MatchWorld.h"
+
+namespace minigametest {
+
+using matchtest::In;
+using matchtest::MatchWorld;
+
+class MiniGameWorld {
+public:
+    explicit MiniGameWorld(size_t clients, bool withCharacters = true) {
+        world.moreContent = content::RegisterMinigamesContent;
+        world.AddPeer("host");
+        for (size_t i = 1; i <= clients; ++i) world.AddPeer("c" + std::to_string(i));
+        world.StartSession(clients, static_cast<int>(clients) + 1);
+        if (withCharacters)
+            for (size_t i = 0; i <= clients; ++i) Spawn(i);
+    }
+
+    engine::App& host() { return world.host(); }
+    engine::App& peer(size_t i) { return world.peer(i); }
+    size_t size() const { return world.peers.size(); }
+    uint64_t id(size_t i) { return MatchWorld::ClientId(peer(i)); }
+    static PlayerDataHandler& Roster(engine::App& app) { return *MatchWorld::Roster(app); }
+
+    void Step() { world.Step(); }
+    void StepFor(float seconds) { world.StepFor(seconds); }
+    bool StepUntil(const std::function<bool()>& done, int maxFrames = 1500) {
+        return world.StepUntil(done, maxFrames);
+    }
+
+    // The host spawns peer i's character; steps until every peer has its copy.
+    void Spawn(size_t i) {
+        const uint64_t owner = id(i);
+        In(host(), [&] {
+            (void)NetworkGameManager::Instance()->SpawnClient(owner, engine::Vector3(float(i) * 2, 0.1f, 0),
+                                                              engine::Quaternion::identity(), true, false);
+        });
+        StepUntil([&] {
+            for (size_t p = 0; p < size(); ++p)
+                if (!Character(p, i)) return false;
+            return true;
+        });
+        Step();
+    }
+
+    // Peer p's copy of peer i's character.
+    PlayerManager* Character(size_t p, size_t i) {
+        const uint64_t owner = id(i);
+        return In(peer(p), [&]() -> PlayerManager* {
+            net::NetworkObject* object = Roster(peer(p)).GetPlayerObject(owner);
+            return object ? object->GetComponent<PlayerManager>() : nullptr;
+        });
+    }
+
+    // What peer p's roster says peer i holds.
+    Item* Held(size_t p, size_t i) {
+        const uint64_t owner = id(i);
+        return In(peer(p), [&] { return Roster(peer(p)).GetPlayerHoldingItem(owner); });
+    }
+
+    // Peer i leaves the session (the host drops it).
+    void Leave(size_t i) {
+        const uint64_t owner = id(i);
+        In(host(), [&] { MatchWorld::Net(host())->DisconnectClient(owner, "left"); });
+    }
+
+    MatchWorld world;
+};
+
+}  // namespace minigametest
