@@ -3,9 +3,14 @@
 // A host and its clients with the match, player and mini-game content over the in-memory network on
 // the stepped clock, each with a character in the lobby. Peer 0 hosts.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "content/Content.h"
+#include "engine/ui/Text.h"
+#include "game/match/Game.h"
+#include "game/match/MapManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/minigames/items/Item.h"
@@ -75,6 +80,75 @@ public:
     void Leave(size_t i) {
         const uint64_t owner = id(i);
         In(host(), [&] { MatchWorld::Net(host())->DisconnectClient(owner, "left"); });
+    }
+
+    // ---- rounds ----
+
+    // Peer p's copy of the round handler, while the map has one.
+    template <class Handler>
+    Handler* HandlerOn(size_t p) {
+        return In(peer(p), [&] { return peer(p).FindObjectOfType<Handler>(); });
+    }
+
+    // The host picks `gameName`, loads `mapName` for everyone and steps until the round has begun
+    // there; `tune` sets the handler's values on the host before it starts (shorter rounds).
+    template <class Handler>
+    Handler* StartRound(const std::string& gameName, const std::string& mapName,
+                        const std::function<void(Handler&)>& tune = {}) {
+        In(host(), [&] {
+            NetworkGameManager* manager = NetworkGameManager::Instance().Get();
+            auto& games = manager->gamesData;
+            auto it = std::find_if(games.begin(), games.end(),
+                                   [&](const auto& g) { return g->gameName == gameName; });
+            EXPECT_NE(it, games.end()) << gameName;
+            manager->choosenGameModeIndex = static_cast<int>(it - games.begin());
+            manager->currentRoundNumber.SetValue(1);
+            manager->LoadScene(mapName);
+        });
+        if (!StepUntil([&] { return HandlerOn<Handler>(0) != nullptr; }, 3000)) return nullptr;
+        Handler* handler = HandlerOn<Handler>(0);
+        if (tune) tune(*handler);
+        if (!StepUntil([&] { return handler->isGameStarted; }, 3000)) return nullptr;
+        return handler;
+    }
+
+    // Steps until the host's handler has ended the round (at most `seconds`).
+    template <class Handler>
+    bool StepUntilEnded(float seconds) {
+        return StepUntil(
+            [&] {
+                Handler* h = HandlerOn<Handler>(0);
+                return !h || h->isMatchEnded;
+            },
+            static_cast<int>(seconds / MatchWorld::kFrame));
+    }
+
+    // Steps until every peer has left `mapName`; true when they all reached the same next scene.
+    bool StepUntilSessionMovesOn(const std::string& mapName, std::string* next = nullptr) {
+        const bool moved = StepUntil(
+            [&] {
+                for (engine::App* app : world.peers)
+                    if (MatchWorld::Scene(*app) == mapName) return false;
+                return true;
+            },
+            1500);
+        if (next) *next = MatchWorld::Scene(host());
+        return moved;
+    }
+
+    // The banner peer p shows, or "" when none.
+    std::string Banner(size_t p) {
+        return In(peer(p), [&]() -> std::string {
+            MapManager* map = MapManager::Instance().Get();
+            return map && map->isShowingEndWindow && map->endWindowText ? map->endWindowText->text
+                                                                        : std::string();
+        });
+    }
+
+    int Alive() { return Roster(host()).GetAlivePlayerCount(); }
+    bool IsOut(size_t i) {
+        PlayerDataHandler& roster = Roster(host());
+        return !roster.isPlayerDataExists(id(i)) || roster.GetPlayerData(id(i)).isEliminated;
     }
 
     MatchWorld world;
