@@ -14,6 +14,7 @@
 
 #include "content/Content.h"
 #include "content/match/MatchContent.h"
+#include "content/matchmaking/MatchmakingContent.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "game/app/GameLife.h"
