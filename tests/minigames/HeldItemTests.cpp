@@ -9,6 +9,7 @@
 #include "engine/render/Renderer.h"
 #include "game/minigames/HeldItems.h"
 #include "game/minigames/items/Bomb.h"
+#include "game/minigames/items/TempHoldTester.h"
 #include "tests/minigames/MiniGameWorld.h"
 
 namespace {
@@ -173,6 +174,34 @@ TEST(Bomb, AHolderWithoutARecordIsNotEliminatedAndTheBombStillGoes) {
     EXPECT_EQ(MiniGameWorld::Roster(w.host()).GetAlivePlayerCount(), 3);
     w.StepFor(1.7f);
     for (size_t p = 0; p < w.size(); ++p) EXPECT_EQ(BombOn(w, p), nullptr) << p;
+}
+
+TEST(TempHoldTester, EachPressTakesBackTheLastItemAndCyclesThroughTheKinds) {
+    MiniGameWorld w(1);
+    TempHoldTester* tester = In(w.host(), [&] {
+        TempHoldTester& t = w.host().CreateGameObject("Hold Tester").AddComponent<TempHoldTester>();
+        t.bombPrefab = items::kBombTemplate;
+        t.swordPrefab = items::kSwordTemplate;
+        t.tagStickPrefab = items::kTagStickTemplate;
+        return &t;
+    });
+    using Kind = Item::ItemType;
+    for (Kind expected : {Kind::BOMB, Kind::SWORD, Kind::TAG_STICK, Kind::NONE, Kind::BOMB}) {
+        In(w.host(), [&] { tester->OnPress(); });
+        w.StepFor(0.2f);
+        Item* held = w.Held(1, 0);
+        EXPECT_EQ(held ? held->itemType : Kind::NONE, expected) << "on the client";
+        std::vector<Item*> all;
+        In(w.host(), [&] { w.host().FindObjectsOfType<Item>(all); });
+        EXPECT_EQ(all.size(), expected == Kind::NONE ? 0u : 1u);
+    }
+    EXPECT_FALSE(BombOn(w, 0)->isNaturalBlast);
+    In(w.peer(1), [&] {
+        TempHoldTester& t = w.peer(1).CreateGameObject("Hold Tester").AddComponent<TempHoldTester>();
+        t.swordPrefab = items::kSwordTemplate;
+        t.OnPress();  // a client hands out nothing
+    });
+    EXPECT_EQ(In(w.peer(1), [&] { return w.peer(1).FindObjectOfType<Item>()->itemType; }), Kind::BOMB);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
+#include "game/match/MapManager.h"
 #include "game/minigames/obstacles/ObjectMover.h"
 #include "game/minigames/obstacles/OceanAudioManager.h"
 #include "game/minigames/obstacles/OceanManager.h"
+#include "game/settings/GraphicsSettingsManager.h"
 #include "tests/support/AppWorld.h"
 
 namespace {
@@ -134,7 +136,7 @@ TEST(ObjectMover, AZeroWaitStillPausesOneFrameAtEachStop) {
     EXPECT_EQ(unmovedFrames, 2);
 }
 
-TEST(OceanManager, OnlyAStoredOneShowsTheHighQualityWater) {
+TEST(OceanManager, OnlyAStoredOneShowsTheHighQualityWaterAndChangesFollow) {
     struct Case {
         bool stored;
         int value;
@@ -144,14 +146,23 @@ TEST(OceanManager, OnlyAStoredOneShowsTheHighQualityWater) {
          {Case{false, 0, false}, Case{true, 0, false}, Case{true, 1, true}, Case{true, 2, false}}) {
         Field f;
         if (c.stored) f.app.prefs().SetInt("water_quality_value", c.value);
+        GraphicsSettingsManager& settings =
+            f.app.CreateGameObject("Graphics Settings").AddComponent<GraphicsSettingsManager>();
         engine::GameObject& low = f.app.CreateGameObject("Low Water");
         engine::GameObject& high = f.app.CreateGameObject("High Water");
-        OceanManager& ocean = f.app.CreateGameObject("Ocean").AddComponent<OceanManager>();
+        engine::GameObject& oceanObject = f.app.CreateGameObject("Ocean");
+        OceanManager& ocean = oceanObject.AddComponent<OceanManager>();
         ocean.lowQualityWater = engine::Ref<engine::GameObject>(low);
         ocean.highQualityWater = engine::Ref<engine::GameObject>(high);
         f.world.Step();
         EXPECT_EQ(high.activeSelf(), c.high) << c.value;
         EXPECT_EQ(low.activeSelf(), !c.high) << c.value;
+
+        settings.onWaterQualityChanged.Raise(c.high ? 0 : 1);
+        EXPECT_EQ(high.activeSelf(), !c.high) << c.value;
+        f.app.Destroy(oceanObject);
+        f.world.Step();
+        EXPECT_EQ(settings.onWaterQualityChanged.Count(), 0u) << "let go with the water";
     }
 }
 
@@ -163,7 +174,10 @@ struct Shore : Field {
     std::vector<engine::AudioSource*> sources;
     OceanAudioManager* manager = nullptr;
 
-    explicit Shore(const std::vector<float>& xs) {
+    MapManager* map = nullptr;
+
+    explicit Shore(const std::vector<float>& xs, bool onAMap = true) {
+        if (onAMap) map = &app.CreateGameObject("Map Manager").AddComponent<MapManager>();
         engine::GameObject& flatObject = app.CreateGameObject("Flat Water");
         flat = &Source(flatObject, true);
         for (float x : xs) {
@@ -198,7 +212,7 @@ TEST(OceanAudioManager, TheNearestSourcePlaysOnWhereThePreviousOneWas) {
     EXPECT_TRUE(shore.flat->isPlaying()) << "the flat sound plays until the intro is over";
     EXPECT_EQ(shore.Playing(), 0);
 
-    shore.manager->OnMapSetupFinished();
+    shore.map->onMapSetupFinished.Raise();
     shore.StepFor(2, 0.02f);
     EXPECT_FALSE(shore.flat->gameObject().activeSelf());
     ASSERT_TRUE(shore.sources[0]->isPlaying());
@@ -219,13 +233,21 @@ TEST(OceanAudioManager, TheNearestSourcePlaysOnWhereThePreviousOneWas) {
 
 TEST(OceanAudioManager, ASingleSourcePlaysFromTheEndOfTheIntroAndNeverSwitches) {
     Shore shore({5});
-    shore.manager->OnMapSetupFinished();
+    shore.map->onMapSetupFinished.Raise();
     shore.StepFor(1, 0.02f);
     EXPECT_TRUE(shore.sources[0]->isPlaying());
     EXPECT_FALSE(shore.manager->handleAudioSources);
     shore.listener.transform().SetPosition({500, 0, 0});
     shore.StepFor(1, 0.02f);
     EXPECT_TRUE(shore.sources[0]->isPlaying());
+}
+
+TEST(OceanAudioManager, WithoutAMapTheFlatSoundPlaysOn) {
+    Shore shore({0, 20}, false);
+    shore.StepFor(2, 0.02f);
+    EXPECT_TRUE(shore.flat->isPlaying());
+    EXPECT_FALSE(shore.manager->handleAudioSources);
+    EXPECT_EQ(shore.Playing(), 0);
 }
 
 }  // namespace

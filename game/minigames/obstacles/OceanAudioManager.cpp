@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
+#include "game/match/MapManager.h"
 
 void OceanAudioManager::Start() {
     if (!cam)
@@ -17,6 +18,17 @@ void OceanAudioManager::Start() {
         parent->gameObject().GetComponentsInChildren<engine::AudioSource>(found, false);
         for (engine::AudioSource* source : found) audioSources.emplace_back(*source);
     }
+    // Without a map (a lobby scene) the flat sound plays on.
+    MapManager* map = MapManager::Instance().Get();
+    if (!map) return;
+    map_ = engine::Ref<MapManager>(*map);
+    setupSubscription_ = map->onMapSetupFinished.Add(this, [this] { OnMapSetupFinished(); });
+}
+
+void OceanAudioManager::OnDestroy() {
+    if (setupSubscription_)
+        if (MapManager* map = map_.Get()) map->onMapSetupFinished.Remove(*setupSubscription_);
+    setupSubscription_.reset();
 }
 
 void OceanAudioManager::OnMapSetupFinished() {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/Behaviour.h"
+#include "engine/Event.h"
 #include "engine/Ref.h"
 #include "game/player/TransformRef.h"
 
 namespace engine {
 class AudioSource;
 }
+
+class MapManager;
 
 // A map's water sound: a flat ambient sound until the map intro is over, then positional water
 // sounds of which only the one nearest to the camera plays, each going on where the previous one was.
@@ -28,4 +32,9 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::Ref<MapManager> map_;  // the map whose intro is waited for
+    std::optional<engine::SubscriptionId> setupSubscription_;
 };
