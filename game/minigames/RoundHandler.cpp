@@ -1,5 +1,7 @@
 #include "game/minigames/RoundHandler.h"
 
+#include <utility>
+
 #include "game/app/Utils.h"
 #include "game/match/MapManager.h"
 #include "game/match/NetworkGameManager.h"
@@ -31,6 +33,17 @@ void RoundHandler::Untrack(engine::SubscriptionId id) {
         removers_.erase(it);
         return;
     }
+}
+
+void RoundHandler::SubscribeTagRoster(std::function<void(Item*)> leftHoldingItem,
+                                      std::function<void(const PlayerData&)> died,
+                                      std::function<void(const PlayerData&)> left) {
+    if (PlayerDataHandler* roster = Roster()) {
+        Track(*roster, &PlayerDataHandler::OnPlayerLeftHoldingItem, std::move(leftHoldingItem));
+        Track(*roster, &PlayerDataHandler::onPlayerDied, std::move(died));
+        Track(*roster, &PlayerDataHandler::onPlayerDataRemoved, std::move(left));
+    }
+    SubscribeStartGame();
 }
 
 void RoundHandler::SubscribeStartGame() {
@@ -77,6 +90,14 @@ void RoundHandler::EndGameRpc() {
     isMatchEnded = true;
     OnEndedEverywhere();
     if (MapManager* map = MapManager::Instance().Get()) map->ShowRoundOverScreen(true, true);
+}
+
+void RoundHandler::BeginRound(engine::Coroutine body) {
+    isGameStarted = true;
+    isMatchEnded = false;
+    SubscribeTimerOver();
+    StartCoroutine(std::move(body));
+    StartGameRpc();
 }
 
 bool RoundHandler::BeginEnd() {

@@ -14,6 +14,7 @@
 #include "net/RpcTable.h"
 
 class PlayerDataHandler;
+struct PlayerData;
 
 // What every game mode's round handler shares. The host spawns the handler on the map after the
 // players; from the map's "the round may begin" on, the host alone decides the round: it times it
@@ -73,10 +74,19 @@ protected:
         return id;
     }
     void Untrack(engine::SubscriptionId id);
+    // The roster handlers of the tag modes, subscribed in their order (a departure with an item, a
+    // death, a departure), then StartGame.
+    void SubscribeTagRoster(std::function<void(Item*)> leftHoldingItem,
+                            std::function<void(const PlayerData&)> died,
+                            std::function<void(const PlayerData&)> left);
     // Subscribes StartGame to the map's onMatchCanStart.
     void SubscribeStartGame();
     void SubscribeTimerOver();
     void UnsubscribeTimerOver();
+
+    // The round's start on the host: marks it started, listens for the countdown's end, begins the
+    // round body and tells every peer.
+    void BeginRound(engine::Coroutine body);
 
     // The single end, first half: false when the round has ended already; otherwise marks it ended
     // and stops the handler's timed sequences.

@@ -17,16 +17,6 @@ using minigametest::In;
 using minigametest::MiniGameWorld;
 namespace modes = content::minigames;
 
-// Ids of the alive players holding a bomb, on the host.
-std::set<uint64_t> BombHolders(MiniGameWorld& w) {
-    std::set<uint64_t> holders;
-    PlayerDataHandler& roster = MiniGameWorld::Roster(w.host());
-    for (uint64_t id : roster.GetAlivePlayerIdsList())
-        if (Item* item = roster.GetPlayerHoldingItem(id); item && item->itemType == Item::ItemType::BOMB)
-            holders.insert(id);
-    return holders;
-}
-
 TEST(BombTagRound, BombRoundsAndEliminationsOverPlayerCounts) {
     struct Case {
         size_t players;
@@ -51,7 +41,8 @@ TEST(BombTagRound, BombRoundsAndEliminationsOverPlayerCounts) {
             [&] {
                 if (handler->isPlayersBombed && !bombed) {
                     ++rounds;
-                    EXPECT_EQ(BombHolders(w).size(), size_t(handler->playerToBombInEachRound));
+                    EXPECT_EQ(w.Holders(Item::ItemType::BOMB).size(),
+                              size_t(handler->playerToBombInEachRound));
                 }
                 bombed = handler->isPlayersBombed;
                 return handler->isMatchEnded;
@@ -80,21 +71,15 @@ bool SideBarShown(MiniGameWorld& w, size_t p) {
     });
 }
 
-size_t PeerOf(MiniGameWorld& w, uint64_t id) {
-    for (size_t p = 0; p < w.size(); ++p)
-        if (w.id(p) == id) return p;
-    return 0;
-}
-
 TEST(BombTagRound, AHitPassesTheBombAndAHolderWhoLeavesIsReplaced) {
     MiniGameWorld w(2, false);
     BombTag* handler = w.StartRound<BombTag>(modes::kBombTagGame, modes::kBombTagMap,
                                              [](BombTag& h) { h.timeForEachBombRound = 24; });
     ASSERT_NE(handler, nullptr);
     w.StepFor(0.5f);
-    ASSERT_EQ(BombHolders(w).size(), 1u);
-    const uint64_t first = *BombHolders(w).begin();
-    EXPECT_TRUE(SideBarShown(w, PeerOf(w, first)));
+    ASSERT_EQ(w.Holders(Item::ItemType::BOMB).size(), 1u);
+    const uint64_t first = *w.Holders(Item::ItemType::BOMB).begin();
+    EXPECT_TRUE(SideBarShown(w, w.PeerOf(first)));
 
     // A melee hit of the holder passes the bomb to the victim, who holds nothing.
     uint64_t victim = 0;
@@ -102,25 +87,25 @@ TEST(BombTagRound, AHitPassesTheBombAndAHolderWhoLeavesIsReplaced) {
         if (w.id(p) != first && w.id(p) != 0) victim = w.id(p);
     In(w.host(), [&] { AttackHandler::onHittedPlayer().Raise(first, victim); });
     w.StepFor(0.3f);
-    EXPECT_EQ(BombHolders(w), std::set<uint64_t>{victim});
-    EXPECT_FALSE(SideBarShown(w, PeerOf(w, first)));
-    EXPECT_TRUE(SideBarShown(w, PeerOf(w, victim)));
+    EXPECT_EQ(w.Holders(Item::ItemType::BOMB), std::set<uint64_t>{victim});
+    EXPECT_FALSE(SideBarShown(w, w.PeerOf(first)));
+    EXPECT_TRUE(SideBarShown(w, w.PeerOf(victim)));
 
     // The holder leaves (the bomb goes with its owner): a new bomb, timed to the round's countdown,
     // goes to one of the two players left.
-    w.Leave(PeerOf(w, victim));
+    w.Leave(w.PeerOf(victim));
     w.StepFor(0.3f);
     ASSERT_EQ(w.Alive(), 2);
-    ASSERT_EQ(BombHolders(w).size(), 1u);
+    ASSERT_EQ(w.Holders(Item::ItemType::BOMB).size(), 1u);
     Bomb* replacement = In(w.host(), [&] { return w.host().FindObjectOfType<Bomb>(); });
     TimerHandler* timer = In(w.host(), [] { return TimerHandler::Instance().Get(); });
     EXPECT_GT(replacement->bombTimer, BombTag::kReplacementMinSeconds);
     EXPECT_NEAR(replacement->bombTimer, timer->remainingTime, 1);
-    const uint64_t last = *BombHolders(w).begin();
+    const uint64_t last = *w.Holders(Item::ItemType::BOMB).begin();
 
     // It blows up with the countdown; one player is left and the round ends.
     ASSERT_TRUE(w.StepUntilEnded<BombTag>(30));
-    EXPECT_TRUE(w.IsOut(PeerOf(w, last)));
+    EXPECT_TRUE(w.IsOut(w.PeerOf(last)));
     EXPECT_EQ(w.Alive(), 1);
     std::string next;
     ASSERT_TRUE(w.StepUntilSessionMovesOn(modes::kBombTagMap, &next));
@@ -135,12 +120,12 @@ TEST(BombTagRound, AHolderKilledOtherwiseLosesTheBombWithoutABlast) {
     });
     ASSERT_NE(handler, nullptr);
     w.StepFor(0.5f);
-    ASSERT_EQ(BombHolders(w).size(), 1u);
-    const uint64_t holder = *BombHolders(w).begin();
+    ASSERT_EQ(w.Holders(Item::ItemType::BOMB).size(), 1u);
+    const uint64_t holder = *w.Holders(Item::ItemType::BOMB).begin();
     In(w.host(), [&] { NetworkGameManager::Instance()->KillPlayer(holder); });
     w.StepFor(0.3f);
     EXPECT_EQ(In(w.host(), [&] { return w.host().FindObjectOfType<Bomb>(); }), nullptr);
-    EXPECT_TRUE(BombHolders(w).empty()) << "too little time left for a replacement";
+    EXPECT_TRUE(w.Holders(Item::ItemType::BOMB).empty()) << "too little time left for a replacement";
     EXPECT_TRUE(handler->shortTimeOverride);
     // The bomb round's countdown ends and the next one starts at once, without the break.
     TimerHandler* timer = In(w.host(), [] { return TimerHandler::Instance().Get(); });
@@ -152,7 +137,7 @@ TEST(BombTagRound, AHolderKilledOtherwiseLosesTheBombWithoutABlast) {
     EXPECT_TRUE(handler->isPlayersBombed);
     EXPECT_FALSE(handler->shortTimeOverride);
     EXPECT_EQ(w.Alive(), 3);
-    EXPECT_EQ(BombHolders(w).size(), 1u);
+    EXPECT_EQ(w.Holders(Item::ItemType::BOMB).size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the stepped clock, each with a character in the lobby. Peer 0 hosts.
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,21 @@ public:
     }
 
     int Alive() { return Roster(host()).GetAlivePlayerCount(); }
+    // Ids of the alive players holding an item of `type`, on the host.
+    std::set<uint64_t> Holders(Item::ItemType type) {
+        std::set<uint64_t> holders;
+        PlayerDataHandler& roster = Roster(host());
+        for (uint64_t clientId : roster.GetAlivePlayerIdsList())
+            if (Item* item = roster.GetPlayerHoldingItem(clientId); item && item->itemType == type)
+                holders.insert(clientId);
+        return holders;
+    }
+    // The peer whose player is `clientId`.
+    size_t PeerOf(uint64_t clientId) {
+        for (size_t p = 0; p < size(); ++p)
+            if (id(p) == clientId) return p;
+        return 0;
+    }
     bool IsOut(size_t i) {
         PlayerDataHandler& roster = Roster(host());
         return !roster.isPlayerDataExists(id(i)) || roster.GetPlayerData(id(i)).isEliminated;

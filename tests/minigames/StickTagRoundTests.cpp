@@ -16,21 +16,6 @@ using minigametest::In;
 using minigametest::MiniGameWorld;
 namespace modes = content::minigames;
 
-std::set<uint64_t> StickHolders(MiniGameWorld& w) {
-    std::set<uint64_t> holders;
-    PlayerDataHandler& roster = MiniGameWorld::Roster(w.host());
-    for (uint64_t id : roster.GetAlivePlayerIdsList())
-        if (Item* item = roster.GetPlayerHoldingItem(id); item && item->itemType == Item::ItemType::TAG_STICK)
-            holders.insert(id);
-    return holders;
-}
-
-size_t PeerOf(MiniGameWorld& w, uint64_t id) {
-    for (size_t p = 0; p < w.size(); ++p)
-        if (w.id(p) == id) return p;
-    return 0;
-}
-
 StickTagHandler* Start(MiniGameWorld& w, int32_t seconds) {
     return w.StartRound<StickTagHandler>(modes::kStickTagGame, modes::kStickTagMap,
                                          [seconds](StickTagHandler& h) { h.gameDuration = seconds; });
@@ -48,11 +33,11 @@ TEST(StickTagRound, TheHoldersAtTheTimeOutAreEliminated) {
         StickTagHandler* handler = Start(w, 6);
         ASSERT_NE(handler, nullptr);
         w.StepFor(0.3f);
-        const std::set<uint64_t> holders = StickHolders(w);
+        const std::set<uint64_t> holders = w.Holders(Item::ItemType::TAG_STICK);
         EXPECT_EQ(holders.size(), c.sticks);
         ASSERT_TRUE(w.StepUntilEnded<StickTagHandler>(10));
         EXPECT_TRUE(handler->isTimerOver());
-        for (uint64_t id : holders) EXPECT_TRUE(w.IsOut(PeerOf(w, id))) << id;
+        for (uint64_t id : holders) EXPECT_TRUE(w.IsOut(w.PeerOf(id))) << id;
         EXPECT_EQ(w.Alive(), int(c.players - c.sticks));
         std::string next;
         ASSERT_TRUE(w.StepUntilSessionMovesOn(modes::kStickTagMap, &next));
@@ -65,7 +50,7 @@ TEST(StickTagRound, AHitPassesTheStickButNotToAHolder) {
     StickTagHandler* handler = Start(w, 8);
     ASSERT_NE(handler, nullptr);
     w.StepFor(0.3f);
-    std::set<uint64_t> holders = StickHolders(w);
+    std::set<uint64_t> holders = w.Holders(Item::ItemType::TAG_STICK);
     ASSERT_EQ(holders.size(), 2u);
     const uint64_t a = *holders.begin(), b = *holders.rbegin();
     uint64_t free = 0;
@@ -76,11 +61,11 @@ TEST(StickTagRound, AHitPassesTheStickButNotToAHolder) {
         AttackHandler::onHittedPlayer().Raise(a, free);  // passes
     });
     w.StepFor(0.3f);
-    EXPECT_EQ(StickHolders(w), (std::set<uint64_t>{b, free}));
+    EXPECT_EQ(w.Holders(Item::ItemType::TAG_STICK), (std::set<uint64_t>{b, free}));
     ASSERT_TRUE(w.StepUntilEnded<StickTagHandler>(12));
-    EXPECT_FALSE(w.IsOut(PeerOf(w, a)));
-    EXPECT_TRUE(w.IsOut(PeerOf(w, b)));
-    EXPECT_TRUE(w.IsOut(PeerOf(w, free)));
+    EXPECT_FALSE(w.IsOut(w.PeerOf(a)));
+    EXPECT_TRUE(w.IsOut(w.PeerOf(b)));
+    EXPECT_TRUE(w.IsOut(w.PeerOf(free)));
 }
 
 TEST(StickTagRound, ALostStickIsReplacedOnlyWithTimeLeft) {
@@ -94,16 +79,16 @@ TEST(StickTagRound, ALostStickIsReplacedOnlyWithTimeLeft) {
         StickTagHandler* handler = Start(w, c.seconds);
         ASSERT_NE(handler, nullptr);
         w.StepFor(0.3f);
-        ASSERT_EQ(StickHolders(w).size(), 1u);
-        const uint64_t holder = *StickHolders(w).begin();
+        ASSERT_EQ(w.Holders(Item::ItemType::TAG_STICK).size(), 1u);
+        const uint64_t holder = *w.Holders(Item::ItemType::TAG_STICK).begin();
         // The holder leaves with the stick (it goes with its owner); the host cannot leave, it dies.
         if (holder == w.id(0))
             In(w.host(), [&] { NetworkGameManager::Instance()->KillPlayer(holder); });
         else
-            w.Leave(PeerOf(w, holder));
+            w.Leave(w.PeerOf(holder));
         w.StepFor(0.3f);
         ASSERT_EQ(w.Alive(), 2);
-        EXPECT_EQ(StickHolders(w).size(), c.replaced ? 1u : 0u);
+        EXPECT_EQ(w.Holders(Item::ItemType::TAG_STICK).size(), c.replaced ? 1u : 0u);
         ASSERT_TRUE(w.StepUntilEnded<StickTagHandler>(float(c.seconds) + 2));
         EXPECT_EQ(w.Alive(), c.replaced ? 1 : 2) << "the time-out eliminates the holder, if any";
     }
@@ -114,7 +99,7 @@ TEST(StickTagRound, TwoPlayersBothHoldingEndTheRoundAtOnce) {
     StickTagHandler* handler = Start(w, 30);
     ASSERT_NE(handler, nullptr);
     w.StepFor(0.3f);
-    std::set<uint64_t> holders = StickHolders(w);
+    std::set<uint64_t> holders = w.Holders(Item::ItemType::TAG_STICK);
     ASSERT_EQ(holders.size(), 2u);
     for (size_t p = 1; p < w.size(); ++p)
         if (!holders.count(w.id(p))) w.Leave(p);
@@ -125,7 +110,7 @@ TEST(StickTagRound, TwoPlayersBothHoldingEndTheRoundAtOnce) {
     }
     EXPECT_EQ(w.Alive(), 2);
     EXPECT_TRUE(handler->isMatchEnded);
-    EXPECT_TRUE(StickHolders(w).empty()) << "both sticks despawned";
+    EXPECT_TRUE(w.Holders(Item::ItemType::TAG_STICK).empty()) << "both sticks despawned";
     std::string next;
     ASSERT_TRUE(w.StepUntilSessionMovesOn(modes::kStickTagMap, &next));
     EXPECT_EQ(next, "Game Selection");

@@ -15,25 +15,15 @@ BombTag::BombTag() {
 }
 
 void BombTag::SubscribeHost() {
-    PlayerDataHandler* roster = Roster();
-    if (!roster) return;
-    Track(*roster, &PlayerDataHandler::OnPlayerLeftHoldingItem,
-          std::function<void(Item*)>([this](Item* item) { OnPlayerLeftHoldingItem(item); }));
-    Track(*roster, &PlayerDataHandler::onPlayerDied,
-          std::function<void(const PlayerData&)>([this](const PlayerData& data) { OnPlayerDie(data); }));
-    Track(*roster, &PlayerDataHandler::onPlayerDataRemoved,
-          std::function<void(const PlayerData&)>([this](const PlayerData& data) { OnPlayerLeft(data); }));
-    SubscribeStartGame();
+    SubscribeTagRoster([this](Item* item) { OnPlayerLeftHoldingItem(item); },
+                       [this](const PlayerData& data) { OnPlayerDie(data); },
+                       [this](const PlayerData& data) { OnPlayerLeft(data); });
 }
 
 void BombTag::StartGame() {
     if (!IsServer()) return;
-    isGameStarted = true;
-    isMatchEnded = false;
     Calculate();
-    SubscribeTimerOver();
-    StartCoroutine(RunGame());
-    StartGameRpc();
+    BeginRound(RunGame());
 }
 
 void BombTag::Calculate() {

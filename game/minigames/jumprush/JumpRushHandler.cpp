@@ -23,11 +23,7 @@ void JumpRushHandler::SubscribeHost() {
 
 void JumpRushHandler::StartGame() {
     if (!IsServer()) return;
-    isMatchEnded = false;
-    isGameStarted = true;
-    SubscribeTimerOver();
-    StartCoroutine(RunGame());
-    StartGameRpc();
+    BeginRound(RunGame());
 }
 
 void JumpRushHandler::OnStartedEverywhere() {

@@ -23,11 +23,7 @@ void SwordFight::SubscribeHost() {
 
 void SwordFight::StartGame() {
     if (!IsServer()) return;
-    isMatchEnded = false;
-    isGameStarted = true;
-    SubscribeTimerOver();
-    StartCoroutine(RunGame());
-    StartGameRpc();
+    BeginRound(RunGame());
 }
 
 void SwordFight::OnStartedEverywhere() {
