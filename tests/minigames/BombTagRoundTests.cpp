@@ -14,6 +14,7 @@
 namespace {
 
 using minigametest::In;
+using minigametest::MatchWorld;
 using minigametest::MiniGameWorld;
 namespace modes = content::minigames;
 
@@ -31,23 +32,29 @@ TEST(BombTagRound, BombRoundsAndEliminationsOverPlayerCounts) {
         MiniGameWorld w(c.players - 1, false);
         BombTag* handler = w.StartRound<BombTag>(modes::kBombTagGame, modes::kBombTagMap, [](BombTag& h) {
             h.timeForEachBombRound = 4;
-            h.breakTimeBetweenEachRounds = 1;
+            h.breakTimeBetweenEachRounds = 3;
         });
         ASSERT_NE(handler, nullptr);
         EXPECT_EQ(handler->finalBombRounds, c.bombRounds);
-        int rounds = 0;
-        bool bombed = false;
+        std::vector<float> bombed;  // when each bomb round's bombs went out, seconds
+        int frame = 0;
+        bool out = false;
         ASSERT_TRUE(w.StepUntil(
             [&] {
-                if (handler->isPlayersBombed && !bombed) {
-                    ++rounds;
+                ++frame;
+                if (handler->isPlayersBombed && !out) {
+                    bombed.push_back(frame * MatchWorld::kFrame);
                     EXPECT_EQ(w.Holders(Item::ItemType::BOMB).size(),
                               size_t(handler->playerToBombInEachRound));
                 }
-                bombed = handler->isPlayersBombed;
+                out = handler->isPlayersBombed;
                 return handler->isMatchEnded;
             },
             2500));
+        const int rounds = int(bombed.size());
+        // A bomb round lasts 2 to 3 s (its countdown of 4 starts on a whole second); the bombs blow
+        // up with it, and the break of 3 s follows.
+        for (size_t i = 1; i < bombed.size(); ++i) EXPECT_GE(bombed[i] - bombed[i - 1], 4.9f) << i;
         EXPECT_EQ(rounds, c.bombRounds);
         EXPECT_EQ(int(c.players) - w.Alive(), c.eliminated);
         // The banner comes a second after the end, on every peer with its own count.

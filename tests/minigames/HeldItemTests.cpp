@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "content/minigames/items/ItemTemplates.h"
-#include "engine/log/Log.h"
 #include "engine/render/Outline.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
@@ -114,6 +113,13 @@ TEST(HeldItem, AHitPassesNothingToADeadVictim) {
         NetworkGameManager::Instance()->OnHittedPlayer(w.id(1), w.id(2));
     });
     EXPECT_EQ(stick->holderID, w.id(1));
+    // A character already dead on the host, its record not yet marked.
+    In(w.host(), [&] {
+        w.Character(0, 0)->isDead = true;
+        NetworkGameManager::Instance()->OnHittedPlayer(w.id(1), w.id(0));
+        w.Character(0, 0)->isDead = false;
+    });
+    EXPECT_EQ(stick->holderID, w.id(1));
     In(w.host(), [&] { NetworkGameManager::Instance()->OnHittedPlayer(w.id(1), w.id(0)); });
     EXPECT_EQ(stick->holderID, w.id(0)) << "a living victim holding nothing takes it";
 }
@@ -167,10 +173,8 @@ TEST(Bomb, AHolderWithoutARecordIsNotEliminatedAndTheBombStillGoes) {
         item->SetHolder(kGone);
         ASSERT_EQ(item->GetNetworkObject()->Spawn(true), net::SpawnResult::Ok);
     });
-    engine::LogCapture log(w.host().log());
     w.StepFor(0.1f);
     for (size_t p = 0; p < w.size(); ++p) EXPECT_TRUE(BombOn(w, p)->isNaturalBlast) << p;
-    EXPECT_TRUE(log.Contains("no roster record"));
     EXPECT_EQ(MiniGameWorld::Roster(w.host()).GetAlivePlayerCount(), 3);
     w.StepFor(1.7f);
     for (size_t p = 0; p < w.size(); ++p) EXPECT_EQ(BombOn(w, p), nullptr) << p;

@@ -26,6 +26,11 @@ void BombTag::StartGame() {
     BeginRound(RunGame());
 }
 
+void BombTag::OnTimerOver() {
+    RoundHandler::OnTimerOver();
+    isPlayersBombed = false;
+}
+
 void BombTag::Calculate() {
     PlayerDataHandler* roster = Roster();
     const int alive = roster ? roster->GetAlivePlayerCount() : 0;

@@ -33,6 +33,9 @@ public:
     BombTag();
 
     void StartGame() override;
+    // The bomb round is over the moment its countdown is: bombs that blow up with it (later in the
+    // same frame) count as blown up between bomb rounds, and the break takes place.
+    void OnTimerOver() override;
     void Calculate();
     void SpawnBombsToPlayers();
     void SpawnBomb(uint64_t clientId, int32_t blastTime);

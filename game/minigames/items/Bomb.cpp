@@ -7,6 +7,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "game/match/NetworkGameManager.h"
+#include "game/match/PlayerDataHandler.h"
 #include "game/minigames/items/Item.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -57,9 +58,12 @@ void Bomb::Explode() {
     if (engine::ParticleSystem* particle = explosionParticle.Get()) effectTime = particle->main.duration;
     if (blast && blast->clip) effectTime = std::max(effectTime, blast->clip->length());
     Invoke([this] { DestroyBomb(); }, effectTime);
-    // A holder whose record is gone (left this frame) is ignored by the match manager.
+    // A holder who left in this very frame has no record any more: the bomb still goes, nobody dies.
+    Item* held = item.Get();
+    PlayerDataHandler* roster = PlayerDataHandler::Instance().Get();
+    if (!held || !roster || !roster->isPlayerDataExists(held->holderID)) return;
     if (NetworkGameManager* manager = NetworkGameManager::Instance().Get())
-        if (Item* held = item.Get()) manager->KillPlayer(held->holderID);
+        manager->KillPlayer(held->holderID);
 }
 
 void Bomb::DestroyBomb() {
