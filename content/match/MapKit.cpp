@@ -1,10 +1,15 @@
 #include "content/match/MapKit.h"
 
+#include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/camera/FreeLookCamera.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/app/Utils.h"
+#include "game/app/ui/LoadingScreen.h"
+#include "game/match/MapIntroHandler.h"
+#include "game/match/MapManager.h"
 #include "game/match/SpawnRange.h"
 #include "game/match/TimerHandler.h"
 #include "net/NetworkObject.h"
@@ -45,6 +50,56 @@ engine::GameObject& KeepClearArea(engine::App& app, const engine::Vector3& centr
     volume.SetSize(size);
     volume.SetIsTrigger(true);
     return area;
+}
+
+// The intro's view points under one parent and its two cameras, both off until the intro runs.
+// The handler is added while its object is inactive, so that it starts (and its intro begins) only
+// once its fields are set.
+MapIntroHandler& Intro(engine::App& app, const std::vector<engine::Vector3>& introViews) {
+    engine::GameObject& intro = app.CreateGameObject("Map Intro");
+    intro.SetActive(false);
+    engine::GameObject& views = app.CreateGameObject("Intro Views", &intro.transform());
+    for (size_t i = 0; i < introViews.size(); ++i)
+        app.CreateGameObject("View " + std::to_string(i + 1), &views.transform())
+            .transform()
+            .SetPosition(introViews[i]);
+    auto camera = [&](const char* name) -> engine::FreeLookCamera& {
+        auto& cam = app.CreateGameObject(name, &intro.transform()).AddComponent<engine::FreeLookCamera>();
+        cam.xAxis.inputAxisName.clear();  // the intro drives these cameras, not the pointer
+        cam.yAxis.inputAxisName.clear();
+        cam.SetEnabled(false);
+        return cam;
+    };
+    auto& handler = intro.AddComponent<MapIntroHandler>();
+    handler.MapIntroViewsParent = engine::Ref<engine::GameObject>(views);
+    handler.cinecam1 = engine::Ref<engine::FreeLookCamera>(camera("Intro Camera 1"));
+    handler.cinecam2 = engine::Ref<engine::FreeLookCamera>(camera("Intro Camera 2"));
+    intro.SetActive(true);
+    return handler;
+}
+
+MapManager& RoundFlow(engine::App& app, SpawnRange& spawnRange) {
+    engine::GameObject& canvas = content::ui::Canvas(app, "Map Canvas");
+    View& banner = content::ui::Panel(app, canvas, "End Window", View::Animations::POPUP, false);
+    engine::GameObject& bannerContent = content::ui::Content(banner);
+    auto& bannerImage = bannerContent.AddComponent<engine::Image>();
+    engine::Text& bannerText = content::ui::Label(app, bannerContent, "End Window Text", "");
+
+    View& loadingPanel = content::ui::Panel(app, canvas, "Loading Panel", View::Animations::FADE_ONLY, false);
+    engine::Text& loadingText =
+        content::ui::Label(app, content::ui::Content(loadingPanel), "Loading Text", "");
+    auto& loading = canvas.AddComponent<LoadingScreen>();
+    loading.loadingPanel = engine::Ref<View>(loadingPanel);
+    loading.loadingText = engine::Ref<engine::Text>(loadingText);
+
+    engine::GameObject& object = app.CreateGameObject("Map Manager");
+    object.AddComponent<net::NetworkObject>();
+    auto& manager = object.AddComponent<MapManager>();
+    manager.spawnRange = engine::Ref<SpawnRange>(spawnRange);
+    manager.endWindowPanel = engine::Ref<View>(banner);
+    manager.endWindow = engine::Ref<engine::Image>(bannerImage);
+    manager.endWindowText = engine::Ref<engine::Text>(bannerText);
+    return manager;
 }
 
 }  // namespace content::map

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "content/Scenes.h"
 #include "engine/math/Vector3.h"
 
@@ -26,5 +28,20 @@ TimerHandler& Countdown(engine::App& app);
 // spawn search keeps players out of.
 engine::GameObject& KeepClearArea(engine::App& app, const engine::Vector3& centre,
                                   const engine::Vector3& size);
+
+}  // namespace content::map
+
+class MapIntroHandler;
+class MapManager;
+
+namespace content::map {
+
+// The map's round flow: its MapManager (spawning players in `spawnRange`) with the end banner and
+// the loading screen its waits show.
+MapManager& RoundFlow(engine::App& app, SpawnRange& spawnRange);
+
+// The map's intro fly-through over `introViews` (view points, world positions; none: the intro only
+// lasts its closing second). A map without one starts its round as soon as loads and spawns are done.
+MapIntroHandler& Intro(engine::App& app, const std::vector<engine::Vector3>& introViews);
 
 }  // namespace content::map

@@ -62,6 +62,8 @@ MatchScene BuildMap(engine::App& app) {
     SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-8, 6, -8), engine::Vector3(7, 6, 7));
     // A pit in the middle of the field nobody may start in.
     map::KeepClearArea(app, engine::Vector3(0, 0.5f, 0), engine::Vector3(4, 1, 4));
+    map::RoundFlow(app, spawnRange);
+    map::Intro(app, {engine::Vector3(0, 12, -20), engine::Vector3(20, 10, 0)});
     return MatchScene{spawnRange, map::Countdown(app)};
 }
 

@@ -27,10 +27,14 @@ void BuildRoundHandler(engine::GameObject& root) {
 }
 
 // 2. The map scene: ground, the box players spawn in and the scene's own countdown, plus the
-//    mode's mechanisms. It hands a MatchScene to the extensions other parts register for it.
+//    round flow and the mode's mechanisms. It hands a MatchScene to the extensions other parts register for
+//    it.
 MatchScene BuildMap(engine::App& app) {
     map::Ground(app, engine::Vector3(30, 1, 30));
     SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-6, 5, -6), engine::Vector3(5, 5, 5));
+    // The round flow: the start of the round, its banners and the intro over these view points.
+    map::RoundFlow(app, spawnRange);
+    map::Intro(app, {engine::Vector3(0, 10, -15)});
     return MatchScene{spawnRange, map::Countdown(app)};
 }
 

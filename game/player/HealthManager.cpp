@@ -9,6 +9,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/app/ui/View.h"
+#include "game/match/LobbyManager.h"
+#include "game/match/MapManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/settings/TouchControls.h"
@@ -17,6 +19,9 @@ void HealthManager::Start() {
     // Remote copies keep no health of their own player (and must not reset the shared bar).
     if (playerManager && !playerManager->isLocal) return;
     TakeTouchControlsUI();
+    // Nobody is hurt in the lobby, nor on a map that makes its players immune.
+    const MapManager* map = MapManager::Instance().Get();
+    isImmune = isImmune || LobbyManager::Instance().Get() || (map && map->isPlayerImmune());
     currentHealth = max_Health;
     if (healthSlider) healthSlider->SetMaxValue(float(max_Health));
     ForceUpdateUI();

@@ -15,6 +15,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Joystick.h"
 #include "game/app/Utils.h"
+#include "game/match/MapManager.h"
 #include "game/player/AnimationEvents.h"
 #include "game/player/FPVCameraController.h"
 #include "game/player/FallDamage.h"
@@ -74,6 +75,13 @@ void PlayerController::Start() {
     if (PlayerManager* manager = playerManager.Get())
         fpcCameraController = engine::Ref<FPVCameraController>(manager->fpvCamera.Get());
     if (engine::Camera* camera = engine::Camera::main()) cameraTransform = TransformRef(camera->transform());
+    // A map may make its players faster.
+    if (const MapManager* map = MapManager::Instance().Get(); map && map->playerOverrideSpeedStatus()) {
+        moveSpeed += map->getPlayerOverrideWalkSpeed();
+        crouchWalkSpeed += map->getPlayerOverrideWalkSpeed();
+        runSpeed += map->getPlayerOverrideSprintSpeed();
+        crouchRunSpeed += map->getPlayerOverrideSprintSpeed();
+    }
     BindTouchControls();
     const int layer = engine::LayerMask::NameToLayer(ownCollisionIgnoreLayer);
     if (layer >= 0) gameObject().SetLayer(layer);

@@ -16,6 +16,7 @@
 #include "game/app/PlayerStatus.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/InfoSideBar.h"
+#include "game/match/MapManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
@@ -258,6 +259,8 @@ void PlayerManager::DieRpc(uint64_t cliendId) {
 
     // The dead player's own peer: ragdoll everywhere, then hand the view to the spectator camera.
     SendRagdollTransformsRpc();
+    if (MapManager* map = MapManager::Instance().Get(); map && map->showEliminatedScreenOnDie)
+        map->ShowEliminatedScreen();
     StopActivity(true, true);
     EnableTPV();
     if (HealthManager* health = healthManager.Get()) {

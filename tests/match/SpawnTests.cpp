@@ -10,6 +10,7 @@
 #include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
 #include "game/app/Utils.h"
 #include "game/match/DataManager.h"
+#include "game/match/MapManager.h"
 #include "game/match/SpawnRange.h"
 #include "game/minigames/items/Item.h"
 #include "game/player/AttackHandler.h"
@@ -28,6 +29,9 @@ TEST(Spawning, SpawnAllPlayersSkipsForbiddenAndOccupiedSpotsAndPlacesEveryone) {
     world.StartSession(2);
     engine::App& host = world.host();
     In(host, [] { NetworkGameManager::Instance()->LoadScene(content::kMapScene); });
+    // The test spawns the players itself: the map's own spawning stays off.
+    ASSERT_TRUE(world.StepUntil([&] { return In(host, [] { return MapManager::Instance().Get(); }); }));
+    In(host, [] { MapManager::Instance()->dontSpawnPlayers = true; });
     ASSERT_TRUE(world.StepUntil([&] { return MatchWorld::Manager(host)->allClientsLoadedScene; }));
     world.StepFor(0.1f);
 
