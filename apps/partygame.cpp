@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/Content.h"
+#include "content/matchmaking/MatchmakingContent.h"
 #include "engine/App.h"
 #include "engine/SceneManager.h"
 #include "engine/log/Log.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
 
     engine::App app{engine::AppOptions{.name = "client", .dataDir = options.dataDir}};
     engine::App::Scope scope(app);
+    content::ConnectivityWatchdogOf(app).probe = true;  // the real client watches its connection
     BuildConfiguration::Current() = build;
     content::RegisterContent(app);
     app.sceneManager().LoadScene(content::kFirstScene);

@@ -64,6 +64,7 @@ public:
 
     // Direct endpoints; clears relay data. Takes effect at the next Start.
     void SetConnectionData(const EnetConnectionData& data);
+    const EnetConnectionData& connectionData() const { return direct_; }
     // Relay endpoint; used instead of the direct endpoints until SetConnectionData is called.
     void SetRelayServerData(const RelayServerData& data);
     // Connection slots of a server beyond the player limit: room for joiners that are refused (they

@@ -1,7 +1,9 @@
 #include "net/MessageBatcher.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/Assert.h"
 #include "net/Wire.h"
 
 namespace net {
@@ -15,14 +17,31 @@ size_t VarUIntSize(uint64_t v) {
     }
     return n;
 }
+
+size_t ChannelIndex(Channel channel) {
+    return channel == Channel::Reliable ? 0 : 1;
+}
 }  // namespace
 
 MessageBatcher::ConnectionQueues& MessageBatcher::QueuesFor(ConnectionId connection) {
-    for (auto& q : queues_)
-        if (q.connection == connection) return q;
-    queues_.push_back(ConnectionQueues{});
-    queues_.back().connection = connection;
-    return queues_.back();
+    const uint32_t at = index_.Find(connection);
+    if (at != ConnectionIndex::kNone) return queues_[at];
+    // Reuse the entry of a discarded connection (with its spare buffers) before growing.
+    auto free = std::find_if(queues_.begin(), queues_.end(),
+                             [](const ConnectionQueues& q) { return q.connection == 0; });
+    if (free == queues_.end()) free = queues_.emplace(queues_.end());
+    free->connection = connection;
+    index_.Set(connection, uint32_t(free - queues_.begin()));
+    return *free;
+}
+
+std::vector<uint8_t>& MessageBatcher::PayloadFor(ChannelQueue& q, size_t framed) {
+    if (q.used == 0 || q.payloads[q.used - 1].size() + framed > maxPayload_) {
+        if (q.used == q.payloads.size()) q.payloads.emplace_back();
+        q.payloads[q.used].clear();
+        ++q.used;
+    }
+    return q.payloads[q.used - 1];
 }
 
 bool MessageBatcher::Append(ConnectionId connection, Channel channel, MessageKind kind,
@@ -30,18 +49,90 @@ bool MessageBatcher::Append(ConnectionId connection, Channel channel, MessageKin
     const size_t length = body.size() + 1;
     const size_t framed = VarUIntSize(length) + length;
     if (framed > maxPayload_) return false;
-    ChannelQueue& q = QueuesFor(connection).channels[channel == Channel::Reliable ? 0 : 1];
-    if (q.used == 0 || q.payloads[q.used - 1].size() + framed > maxPayload_) {
-        if (q.used == q.payloads.size()) q.payloads.emplace_back();
-        q.payloads[q.used].clear();
-        ++q.used;
-    }
-    std::vector<uint8_t>& out = q.payloads[q.used - 1];
+    std::vector<uint8_t>& out = PayloadFor(QueuesFor(connection).channels[ChannelIndex(channel)], framed);
     Writer writer(out);
     writer.WriteVarUInt(length);
     writer.WriteByte(static_cast<uint8_t>(kind));
     writer.WriteBytes(body);
     return true;
+}
+
+bool MessageBatcher::AppendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed) {
+    if (framed.size() > maxPayload_) return false;
+    std::vector<uint8_t>& out =
+        PayloadFor(QueuesFor(connection).channels[ChannelIndex(channel)], framed.size());
+    out.insert(out.end(), framed.begin(), framed.end());
+    return true;
+}
+
+std::vector<uint8_t>& MessageBatcher::Open(ConnectionId connection, Channel channel, MessageKind kind) {
+    ENGINE_ASSERT(!open_, "a batched message was opened while another one is open");
+    ChannelQueue& q = QueuesFor(connection).channels[ChannelIndex(channel)];
+    // Opened in the last payload; Close moves it to a new one when it does not fit there.
+    std::vector<uint8_t>& out = PayloadFor(q, 2);
+    openQueue_ = &q;
+    open_ = &out;
+    openStart_ = out.size();
+    out.push_back(0);  // the length, one byte for messages shorter than 128 bytes
+    out.push_back(static_cast<uint8_t>(kind));
+    return out;
+}
+
+bool MessageBatcher::Close() {
+    ENGINE_ASSERT(open_, "no batched message is open");
+    std::vector<uint8_t>& out = *std::exchange(open_, nullptr);
+    ChannelQueue& q = *openQueue_;
+    const size_t length = out.size() - openStart_ - 1;
+    const size_t prefix = VarUIntSize(length);
+    if (prefix + length > maxPayload_) {
+        out.resize(openStart_);
+        if (out.empty()) --q.used;
+        return false;
+    }
+    if (prefix > 1) {
+        out.insert(out.begin() + ptrdiff_t(openStart_), prefix - 1, 0);
+    }
+    uint64_t v = length;
+    for (size_t k = 0; k < prefix; ++k, v >>= 7)
+        out[openStart_ + k] = static_cast<uint8_t>((v & 0x7F) | (k + 1 < prefix ? 0x80 : 0));
+    const size_t framed = prefix + length;
+    if (out.size() > maxPayload_) {
+        // It does not fit behind the messages already in this payload: it starts the next one.
+        std::vector<uint8_t>* next;
+        if (q.used == q.payloads.size()) {
+            const size_t at = size_t(&out - q.payloads.data());
+            q.payloads.emplace_back();
+            next = &q.payloads.back();
+            std::vector<uint8_t>& moved = q.payloads[at];
+            next->assign(moved.begin() + ptrdiff_t(openStart_), moved.end());
+            moved.resize(openStart_);
+        } else {
+            next = &q.payloads[q.used];
+            next->assign(out.begin() + ptrdiff_t(openStart_), out.end());
+            out.resize(openStart_);
+        }
+        ++q.used;
+        lastStart_ = 0;
+        lastSize_ = framed;
+        open_ = nullptr;
+        openQueue_ = &q;
+        return true;
+    }
+    lastStart_ = openStart_;
+    lastSize_ = framed;
+    return true;
+}
+
+void MessageBatcher::Cancel() {
+    if (!open_) return;
+    open_->resize(openStart_);
+    if (open_->empty()) --openQueue_->used;
+    open_ = nullptr;
+}
+
+std::span<const uint8_t> MessageBatcher::LastFramed() const {
+    const std::vector<uint8_t>& last = openQueue_->payloads[openQueue_->used - 1];
+    return std::span<const uint8_t>(last).subspan(lastStart_, lastSize_);
 }
 
 void MessageBatcher::Flush(Transport& transport) {
@@ -61,7 +152,15 @@ void MessageBatcher::Flush(Transport& transport) {
 }
 
 void MessageBatcher::Discard(ConnectionId connection) {
-    std::erase_if(queues_, [&](const ConnectionQueues& q) { return q.connection == connection; });
+    const uint32_t at = index_.Find(connection);
+    if (at == ConnectionIndex::kNone) return;
+    index_.Erase(connection);
+    ConnectionQueues& q = queues_[at];
+    q.connection = 0;
+    for (auto& channel : q.channels) {
+        for (size_t i = 0; i < channel.used; ++i) channel.payloads[i].clear();
+        channel.used = 0;
+    }
 }
 
 void MessageBatcher::DiscardAll() {
@@ -73,9 +172,9 @@ void MessageBatcher::DiscardAll() {
 }
 
 bool MessageBatcher::HasPending(ConnectionId connection) const {
-    for (auto& q : queues_)
-        if (q.connection == connection) return q.channels[0].used + q.channels[1].used > 0;
-    return false;
+    const uint32_t at = index_.Find(connection);
+    if (at == ConnectionIndex::kNone) return false;
+    return queues_[at].channels[0].used + queues_[at].channels[1].used > 0;
 }
 
 }  // namespace net

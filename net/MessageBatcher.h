@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "net/ConnectionIndex.h"
 #include "net/MessageKind.h"
 #include "net/Transport.h"
 
@@ -13,7 +14,8 @@ namespace net {
 // Collects the messages of one frame per connection and channel, framed as MessageKind describes, and
 // hands them to the transport at Flush in the order they were appended. A batch grows up to the
 // maximum payload size; a longer frame's messages go out in several payloads, still in order. Buffers
-// are kept between frames, so steady traffic allocates nothing.
+// are kept between frames, so steady traffic allocates nothing, and a connection finds its queues
+// without a search.
 class MessageBatcher {
 public:
     // Largest payload handed to the transport (its maxPayloadSize).
@@ -23,6 +25,18 @@ public:
     // Appends one message. False (nothing queued) when the framed message alone exceeds the maximum
     // payload: the caller logs what it dropped.
     bool Append(ConnectionId connection, Channel channel, MessageKind kind, std::span<const uint8_t> body);
+    // Appends one message framed already (length, kind, body), such as one framed once for many
+    // connections; the same limit applies.
+    bool AppendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed);
+
+    // Writes a message in place: Open returns the batch buffer to append the body to, and Close
+    // frames it (false, nothing queued, when it exceeds the maximum payload alone). No other call of
+    // the batcher may come between the two; Cancel forgets the open message.
+    std::vector<uint8_t>& Open(ConnectionId connection, Channel channel, MessageKind kind);
+    bool Close();
+    void Cancel();
+    // The framed bytes of the message Close queued last (valid until the next call of the batcher).
+    std::span<const uint8_t> LastFramed() const;
 
     // Sends every queued payload (reliable before unreliable for each connection) and empties the
     // queues.
@@ -42,13 +56,20 @@ private:
         size_t used = 0;
     };
     struct ConnectionQueues {
-        ConnectionId connection = 0;
+        ConnectionId connection = 0;  // 0: a free entry
         ChannelQueue channels[2];
     };
 
     ConnectionQueues& QueuesFor(ConnectionId connection);
+    // The payload a message of `framed` bytes goes to (a new one when the last is full).
+    std::vector<uint8_t>& PayloadFor(ChannelQueue& queue, size_t framed);
 
     std::vector<ConnectionQueues> queues_;
+    ConnectionIndex index_;
+    std::vector<uint8_t>* open_ = nullptr;  // the payload holding the open message
+    ChannelQueue* openQueue_ = nullptr;
+    size_t openStart_ = 0;  // where its framing starts in *open_
+    size_t lastStart_ = 0, lastSize_ = 0;
     size_t maxPayload_ = 64 * 1024;
     uint64_t bytesFlushed_ = 0;
     uint64_t payloadsFlushed_ = 0;

@@ -99,14 +99,14 @@ const RpcDecl* NetworkBehaviour::FindRpcDecl(uint32_t nameHash) const {
     return decl;
 }
 
-Writer* NetworkBehaviour::BeginRpc(const RpcDecl& decl) {
+Writer* NetworkBehaviour::BeginRpc(const RpcDecl& decl, const RpcParams* params) {
     NetworkManager* m = GetNetworkManager();
     if (!m || !IsSpawned()) {
         app().log().Warning("RemoteCall: " + std::string(decl.name) + " on '" + gameObject().name() +
                             "' was not sent: the object is not spawned");
         return nullptr;
     }
-    return m->Calls().Begin(*this, decl);
+    return m->Calls().Begin(*this, decl, params);
 }
 
 bool NetworkBehaviour::RouteRpc(const RpcDecl& decl, const RpcParams* params, RpcParams& local) {
@@ -122,10 +122,8 @@ void NetworkBehaviour::SendBehaviourState(std::span<const uint8_t> state) {
     w.WriteVarUInt(index_);
     w.WriteBytes(state);
     if (m->IsServer()) {
-        m->Context().ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
-            m->Context().SendToConnection(connection, Channel::Reliable, MessageKind::BehaviourState,
-                                          w.Data());
-        });
+        m->Context().SendToSynchronizedClients(Channel::Reliable, MessageKind::BehaviourState, w.Data(),
+                                               [](ClientId) { return true; });
     } else {
         m->Context().SendToServer(Channel::Reliable, MessageKind::BehaviourState, w.Data());
     }

@@ -80,7 +80,7 @@ private:
 
     const RpcDecl* FindRpcDecl(uint32_t nameHash) const;
     // Checks that the call may be sent from here; returns the writer for its parameters, or null.
-    Writer* BeginRpc(const RpcDecl& decl);
+    Writer* BeginRpc(const RpcDecl& decl, const RpcParams* params);
     // Sends the encoded call; true when it also runs here (with `local` as its parameters).
     bool RouteRpc(const RpcDecl& decl, const RpcParams* params, RpcParams& local);
     void RegisterVariable(NetworkVariableBase& variable);
@@ -103,11 +103,13 @@ bool NetworkBehaviour::RpcSendOrRun(A&&... args) {
     static_assert(sizeof...(A) == Info::arity, "NET_RPC_SEND: pass every parameter of the call, in order");
     const RpcDecl* decl = FindRpcDecl(NameHash);
     if (!decl) return true;
-    Writer* writer = BeginRpc(*decl);
-    if (!writer) return true;
+    // The targets are known before the parameters are written: they go straight into the batch.
     const RpcParams* params = nullptr;
+    (detail::FindRpcParams(args, params), ...);
+    Writer* writer = BeginRpc(*decl, params);
+    if (!writer) return true;
     [&]<size_t... I>(std::index_sequence<I...>) {
-        (detail::EncodeRpcArg<std::tuple_element_t<I, Args>>(*writer, args, params), ...);
+        (detail::EncodeRpcArg<std::tuple_element_t<I, Args>>(*writer, args), ...);
     }
     (std::index_sequence_for<A...>{});
     RpcParams local;

@@ -247,6 +247,35 @@ void NetworkManager::SendToConnection(ConnectionId connection, Channel channel, 
                     std::to_string(body.size()) + " bytes exceeds the maximum payload size; dropped");
 }
 
+std::span<const uint8_t> NetworkManager::Frame(MessageKind kind, std::span<const uint8_t> body) {
+    framed_.Clear();
+    framed_.WriteVarUInt(body.size() + 1);
+    framed_.WriteByte(static_cast<uint8_t>(kind));
+    framed_.WriteBytes(body);
+    return framed_.Data();
+}
+
+void NetworkManager::SendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed) {
+    if (!isListening_ || stopping_ || connection == 0) return;
+    if (!batcher_.AppendFramed(connection, channel, framed))
+        log().Error("NetworkManager: a message of " + std::to_string(framed.size()) +
+                    " bytes exceeds the maximum payload size; dropped");
+}
+
+std::vector<uint8_t>* NetworkManager::OpenMessage(ConnectionId connection, Channel channel,
+                                                  MessageKind kind) {
+    if (!isListening_ || stopping_ || connection == 0) return nullptr;
+    openKind_ = kind;
+    return &batcher_.Open(connection, channel, kind);
+}
+
+std::span<const uint8_t> NetworkManager::CloseMessage() {
+    if (batcher_.Close()) return batcher_.LastFramed();
+    log().Error("NetworkManager: a " + std::string(MessageKindName(uint8_t(openKind_))) +
+                " message exceeds the maximum payload size; dropped");
+    return {};
+}
+
 void NetworkManager::SendToClient(ClientId clientId, Channel channel, MessageKind kind,
                                   std::span<const uint8_t> body) {
     if (!isServer_) return;

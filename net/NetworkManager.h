@@ -17,6 +17,7 @@
 #include "net/NetTypes.h"
 #include "net/PeerTable.h"
 #include "net/SessionContext.h"
+#include "net/TransformQuantization.h"
 #include "net/Transport.h"
 #include "net/Wire.h"
 
@@ -55,6 +56,10 @@ struct ConnectionApprovalResponse {
 struct NetworkConfig {
     // Network ticks per second: owner-authoritative state (transforms, animators) is sent at ticks.
     float TickRate = 30;
+    // The box of the scene's play area in which owner transform positions travel quantised (see
+    // TransformQuantization.h for the precision); it must be the same on every peer. Positions
+    // outside it are sent in full.
+    PositionRange TransformPositionRange;
     // When false every connection is approved without asking ConnectionApprovalCallback.
     bool ConnectionApproval = true;
     // Sent by a client with its connection request (the host sees it in the approval request).
@@ -161,7 +166,7 @@ public:
     SessionContext& Context() { return *this; }
     engine::Log& log() const override;
     // Version of the message set; a client of another version is refused.
-    static constexpr uint32_t kProtocolVersion = 1;
+    static constexpr uint32_t kProtocolVersion = 2;
 
     void Awake() override;
     void OnDestroy() override;
@@ -173,6 +178,11 @@ private:
     void SendToClient(ClientId clientId, Channel channel, MessageKind kind,
                       std::span<const uint8_t> body) override;
     void SendToServer(Channel channel, MessageKind kind, std::span<const uint8_t> body) override;
+    std::span<const uint8_t> Frame(MessageKind kind, std::span<const uint8_t> body) override;
+    void SendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed) override;
+    std::vector<uint8_t>* OpenMessage(ConnectionId connection, Channel channel, MessageKind kind) override;
+    std::span<const uint8_t> CloseMessage() override;
+    ConnectionId ServerConnection() const override { return isServer_ ? 0 : serverConnection_; }
     Writer& Scratch() override;
     Writer& ChangeScratch(bool clear = true) override;
     const PeerTable& Peers() const override { return peers_; }
@@ -229,6 +239,8 @@ private:
     MessageBatcher batcher_;
     Writer scratch_;
     Writer changeScratch_;
+    Writer framed_;           // Frame's buffer
+    MessageKind openKind_{};  // of the message OpenMessage began
     TransportEvent event_;
     PeerTable peers_;
     MessageRouter router_;

@@ -15,8 +15,13 @@ NetworkObject::NetworkObject() = default;
 NetworkObject::~NetworkObject() = default;
 
 NetworkManager* NetworkObject::GetNetworkManager() const {
+    // Kept once found: every remote call, value change and state goes through here. The App's
+    // manager only changes after the old one is destroyed, which empties the reference.
+    if (NetworkManager* m = manager_.Get()) return m;
     NetworkSystem* system = app().FindSystem<NetworkSystem>();
-    return system ? system->manager() : nullptr;
+    NetworkManager* found = system ? system->manager() : nullptr;
+    if (found) manager_ = engine::Ref<NetworkManager>(*found);
+    return found;
 }
 
 void NetworkObject::Awake() {

@@ -73,6 +73,7 @@ public:
     void OnDestroy() override;
 
 private:
+    mutable engine::Ref<NetworkManager> manager_;  // found on first use
     friend class SpawnManager;
     friend class NetworkSystem;
 

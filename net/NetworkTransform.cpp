@@ -10,11 +10,16 @@
 namespace net {
 
 namespace {
+// A state message: a flags byte, then the fields it names. Position is quantised in the session's
+// position range unless kFullPosition says it goes as floats (a teleport, or outside the range);
+// rotation is packed in 32 bits unless kFullRotation says floats (a teleport); scale goes as floats.
 enum Fields : uint8_t {
     kPosition = 1,
     kRotation = 2,
     kScale = 4,
     kTeleport = 8,
+    kFullPosition = 16,
+    kFullRotation = 32,  // a teleport lands exactly: it sends its rotation as floats too
 };
 constexpr uint8_t kAllFields = kPosition | kRotation | kScale;
 }  // namespace
@@ -37,11 +42,25 @@ float NetworkTransform::TickInterval() const {
     return rate > 0 ? 1.0f / rate : 1.0f / 30.0f;
 }
 
+const PositionRange* NetworkTransform::Range() const {
+    NetworkManager* m = GetNetworkManager();
+    const PositionRange* range = m ? &m->config().TransformPositionRange : nullptr;
+    return range && range->Valid() ? range : nullptr;
+}
+
 void NetworkTransform::Send(uint8_t flags, const State& state) {
+    const PositionRange* range = Range();
+    if ((flags & kPosition) && !(range && range->Contains(state.position))) flags |= kFullPosition;
     buffer_.Clear();
     buffer_.WriteByte(flags);
-    if (flags & kPosition) buffer_.WriteVector3(state.position);
-    if (flags & kRotation) buffer_.WriteQuaternion(state.rotation);
+    if (flags & kFullPosition)
+        buffer_.WriteVector3(state.position);
+    else if (flags & kPosition)
+        WriteQuantizedPosition(buffer_, state.position, *range);
+    if (flags & kFullRotation)
+        buffer_.WriteQuaternion(state.rotation);
+    else if (flags & kRotation)
+        buffer_.WriteUInt32LE(PackRotation(state.rotation));
     if (flags & kScale) buffer_.WriteVector3(state.scale);
     SendBehaviourState(buffer_.Data());
     lastSent_ = state;
@@ -80,7 +99,7 @@ void NetworkTransform::Teleport(const engine::Vector3& position, const engine::Q
     State state{position, rotation, scale};
     Apply(state);
     interpolating_ = false;
-    if (IsSpawned()) Send(kAllFields | kTeleport, state);
+    if (IsSpawned()) Send(kAllFields | kTeleport | kFullPosition | kFullRotation, state);
 }
 
 void NetworkTransform::OnGainedOwnership() {
@@ -133,9 +152,25 @@ bool NetworkTransform::ReadSpawnState(Reader& reader) {
 
 bool NetworkTransform::ReadState(Reader& reader, uint8_t& flags) {
     State next = hasTarget_ ? target_ : Current();
-    if (!reader.ReadByte(flags) || (flags & ~(kAllFields | kTeleport))) return false;
-    if ((flags & kPosition) && !reader.ReadVector3(next.position)) return false;
-    if ((flags & kRotation) && !reader.ReadQuaternion(next.rotation)) return false;
+    constexpr uint8_t kKnown = kAllFields | kTeleport | kFullPosition | kFullRotation;
+    if (!reader.ReadByte(flags) || (flags & ~kKnown)) return false;
+    if (((flags & kFullPosition) && !(flags & kPosition)) ||
+        ((flags & kFullRotation) && !(flags & kRotation)))
+        return false;
+    const PositionRange* range = Range();
+    if (flags & kFullPosition) {
+        if (!reader.ReadVector3(next.position)) return false;
+    } else if (flags & kPosition) {
+        // A peer without a usable range cannot place a quantised position.
+        if (!range || !ReadQuantizedPosition(reader, next.position, *range)) return false;
+    }
+    uint32_t packed = 0;
+    if (flags & kFullRotation) {
+        if (!reader.ReadQuaternion(next.rotation)) return false;
+    } else if (flags & kRotation) {
+        if (!reader.ReadUInt32LE(packed)) return false;
+        next.rotation = UnpackRotation(packed);
+    }
     if ((flags & kScale) && !reader.ReadVector3(next.scale)) return false;
     if (!reader.AtEnd()) return false;
     target_ = next;

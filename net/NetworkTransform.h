@@ -6,6 +6,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "net/NetworkBehaviour.h"
+#include "net/TransformQuantization.h"
 
 namespace net {
 
@@ -13,7 +14,9 @@ namespace net {
 // so it also serves child objects of a networked object). The owner sends what changed beyond the
 // thresholds at each network tick; the other peers move toward each received state over one tick
 // interval. Teleport snaps on every peer. A disabled component neither sends nor applies; when it is
-// switched on it starts from the latest state it has received.
+// switched on it starts from the latest state it has received. States travel compact (see
+// TransformQuantization.h): a position within NetworkConfig::TransformPositionRange to 3.9 mm over
+// the default range, a rotation to 0.25 degrees; the spawn state and a teleport are exact.
 class NetworkTransform : public NetworkBehaviour {
 public:
     // Changes smaller than these are not sent (metres, degrees, scale units).
@@ -52,6 +55,8 @@ private:
     void Send(uint8_t flags, const State& state);
     bool ReadState(Reader& reader, uint8_t& flags);
     float TickInterval() const;
+    // The session's position range, or null when it is unusable (positions then go in full).
+    const PositionRange* Range() const;
 
     State lastSent_;
     bool hasSent_ = false;

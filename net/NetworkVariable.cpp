@@ -55,11 +55,8 @@ void NetworkVariableBase::EndChange() {
     w.WriteVarUInt(nameHash_);
     w.WriteBytes(change.Data());
     if (m->IsServer()) {
-        m->Context().ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
-            if (CanClientRead(client))
-                m->Context().SendToConnection(connection, Channel::Reliable, MessageKind::VariableDelta,
-                                              w.Data());
-        });
+        m->Context().SendToSynchronizedClients(Channel::Reliable, MessageKind::VariableDelta, w.Data(),
+                                               [&](ClientId client) { return CanClientRead(client); });
     } else {
         m->Context().SendToServer(Channel::Reliable, MessageKind::VariableDelta, w.Data());
     }

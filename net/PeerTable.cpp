@@ -54,10 +54,12 @@ PeerTable::~PeerTable() = default;
 
 void PeerTable::Reset() {
     peers_.clear();
+    byConnection_.Clear();
     nextClientId_ = 1;
 }
 
 PeerTable::Peer& PeerTable::Add(ConnectionId connection, double now) {
+    byConnection_.Set(connection, uint32_t(peers_.size()));
     Peer& peer = peers_.emplace_back();
     peer.connection = connection;
     peer.connectedAt = now;
@@ -75,8 +77,15 @@ bool PeerTable::Remove(ConnectionId connection, Peer& removed) {
         std::find_if(peers_.begin(), peers_.end(), [&](const Peer& p) { return p.connection == connection; });
     if (it == peers_.end()) return false;
     removed = std::move(*it);
+    byConnection_.Erase(connection);
+    const size_t at = size_t(it - peers_.begin());
     peers_.erase(it);
+    Reindex(at);
     return true;
+}
+
+void PeerTable::Reindex(size_t first) {
+    for (size_t i = first; i < peers_.size(); ++i) byConnection_.Set(peers_[i].connection, uint32_t(i));
 }
 
 void PeerTable::SendToApproved(MessageKind kind, std::span<const uint8_t> body, ClientId except) {
@@ -88,14 +97,18 @@ void PeerTable::SendToApproved(MessageKind kind, std::span<const uint8_t> body, 
 }
 
 void PeerTable::CloseDropped(Transport& transport) {
+    size_t first = peers_.size();
     for (size_t i = 0; i < peers_.size();) {
         if (peers_[i].state == State::Dropping) {
             transport.DisconnectRemote(peers_[i].connection);
+            byConnection_.Erase(peers_[i].connection);
             peers_.erase(peers_.begin() + ptrdiff_t(i));
+            first = std::min(first, i);
         } else {
             ++i;
         }
     }
+    Reindex(first);
 }
 
 // ---------------------------------------------------------------- approval
@@ -114,7 +127,9 @@ bool PeerTable::OnConnectionRequest(Peer& peer, Reader& reader) {
     if (version != NetworkManager::kProtocolVersion) {
         session_.log().Warning("NetworkManager: client " + std::to_string(peer.clientId) +
                                " speaks protocol version " + std::to_string(version) + "; refused");
-        Refuse(peer, "Incompatible game version");
+        Refuse(peer, "Incompatible game version: the host speaks protocol " +
+                         std::to_string(NetworkManager::kProtocolVersion) + ", this client " +
+                         std::to_string(version));
         return true;
     }
     Decide(peer.connection, peer.clientId, std::vector<uint8_t>(payload.begin(), payload.end()));

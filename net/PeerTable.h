@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "net/ConnectionIndex.h"
 #include "net/MessageKind.h"
 #include "net/NetTypes.h"
 #include "net/Transport.h"
@@ -79,9 +80,8 @@ public:
     Peer& Add(ConnectionId connection, double now);
     // Inline: every message received or sent on the server looks its peer up.
     Peer* FindByConnection(ConnectionId connection) {
-        for (Peer& p : peers_)
-            if (p.connection == connection) return &p;
-        return nullptr;
+        const uint32_t at = byConnection_.Find(connection);
+        return at == ConnectionIndex::kNone ? nullptr : &peers_[at];
     }
     // An approved client that is not being dropped.
     Peer* FindByClient(ClientId clientId) {
@@ -139,10 +139,13 @@ public:
 private:
     void Decide(ConnectionId connection, ClientId clientId, const std::vector<uint8_t>& payload);
     void ApplyApproval(ConnectionId connection, const ConnectionApprovalResponse& response, bool immediate);
+    // Positions of the peers from `first` on changed (a peer before them left).
+    void Reindex(size_t first);
 
     NetworkManager& manager_;
     SessionContext& session_;
-    std::vector<Peer> peers_;  // every transport connection, in connection order
+    std::vector<Peer> peers_;       // every transport connection, in connection order
+    ConnectionIndex byConnection_;  // connection -> position in peers_
     ClientId nextClientId_ = 1;
 };
 

@@ -33,7 +33,7 @@ constexpr size_t kMaxSpecifiedTargets = 1024;
 
 }  // namespace
 
-Writer* RpcDispatcher::Begin(NetworkBehaviour& behaviour, const RpcDecl& decl) {
+Writer* RpcDispatcher::Begin(NetworkBehaviour& behaviour, const RpcDecl& decl, const RpcParams* params) {
     bool allowed = decl.from == From::Anyone || (decl.from == From::Server && manager_.IsServer()) ||
                    (decl.from == From::Owner && behaviour.IsOwner());
     if (!allowed) {
@@ -43,8 +43,44 @@ Writer* RpcDispatcher::Begin(NetworkBehaviour& behaviour, const RpcDecl& decl) {
                                std::string(FromName(decl.from)) + " may send it");
         return nullptr;
     }
-    args_.Clear();
-    return &args_;
+    std::span<const ClientId> specified;
+    if (params) specified = params->Send.TargetClientIds;
+    const ClientId self = manager_.LocalClientId();
+    const bool server = manager_.IsServer();
+    targets_.clear();
+    if (server) {
+        if (decl.target != Target::Server)
+            session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
+                if (client != self && IsTarget(behaviour, decl, client, self, specified))
+                    targets_.push_back(connection);
+            });
+    } else if (RouteFromClient(behaviour, decl, specified).send) {
+        targets_.push_back(session_.ServerConnection());
+    }
+    std::vector<uint8_t>* out =
+        targets_.empty() ? nullptr
+                         : session_.OpenMessage(targets_.front(), ChannelOf(decl), MessageKind::RemoteCall);
+    if (!out) {
+        args_.Clear();
+        return &args_;
+    }
+    open_ = true;
+    batch_.Retarget(*out);
+    batch_.WriteVarUInt(behaviour.NetworkObjectId());
+    batch_.WriteVarUInt(behaviour.behaviourIndex());
+    if (server) {
+        batch_.WriteVarUInt(uint64_t{decl.id} << 1);  // sent by the server itself: no sender id
+    } else {
+        batch_.WriteVarUInt(decl.id);
+        if (decl.target == Target::SpecifiedInParams) {
+            size_t others = 0;
+            for (ClientId id : specified) others += id != self;
+            batch_.WriteVarUInt(others);
+            for (ClientId id : specified)
+                if (id != self) batch_.WriteVarUInt(id);
+        }
+    }
+    return &batch_;
 }
 
 bool RpcDispatcher::IsTarget(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId client,
@@ -67,20 +103,47 @@ bool RpcDispatcher::IsTarget(const NetworkBehaviour& behaviour, const RpcDecl& d
     return false;
 }
 
-void RpcDispatcher::SendToClients(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId sender,
-                                  std::span<const ClientId> specified, std::span<const uint8_t> args) {
+void RpcDispatcher::Forward(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId sender,
+                            std::span<const ClientId> specified, std::span<const uint8_t> args) {
     if (decl.target == Target::Server) return;
     message_.Clear();
     message_.WriteVarUInt(behaviour.NetworkObjectId());
     message_.WriteVarUInt(behaviour.behaviourIndex());
-    message_.WriteVarUInt(decl.id);
+    message_.WriteVarUInt((uint64_t{decl.id} << 1) | 1);
     message_.WriteVarUInt(sender);
     message_.WriteBytes(args);
-    session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
-        // The sender ran the call itself when it was a target.
-        if (client == sender || !IsTarget(behaviour, decl, client, sender, specified)) return;
-        session_.SendToConnection(connection, ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
-    });
+    // The sender ran the call itself when it was a target.
+    session_.SendToSynchronizedClients(
+        ChannelOf(decl), MessageKind::RemoteCall, message_.Data(), [&](ClientId client) {
+            return client != sender && IsTarget(behaviour, decl, client, sender, specified);
+        });
+}
+
+RpcDispatcher::ClientRoute RpcDispatcher::RouteFromClient(const NetworkBehaviour& behaviour,
+                                                          const RpcDecl& decl,
+                                                          std::span<const ClientId> specified) const {
+    const ClientId self = manager_.LocalClientId();
+    ClientRoute route;
+    switch (decl.target) {
+        case Target::Server:
+        case Target::NotMe:
+            break;
+        case Target::Owner:
+            route.runHere = behaviour.IsOwner();
+            route.send = !route.runHere;
+            break;
+        case Target::NotServer:
+        case Target::Everyone:
+        case Target::ClientsAndHost:
+            route.runHere = true;
+            break;
+        case Target::SpecifiedInParams:
+            route.runHere = Contains(specified, self);
+            route.send =
+                std::any_of(specified.begin(), specified.end(), [&](ClientId id) { return id != self; });
+            break;
+    }
+    return route;
 }
 
 bool RpcDispatcher::Route(NetworkBehaviour& behaviour, const RpcDecl& decl, const RpcParams* params,
@@ -90,64 +153,32 @@ bool RpcDispatcher::Route(NetworkBehaviour& behaviour, const RpcDecl& decl, cons
     local.Receive.SenderClientId = self;
     std::span<const ClientId> specified;
     if (params) specified = params->Send.TargetClientIds;
+    if (open_) {
+        open_ = false;
+        const std::span<const uint8_t> framed = session_.CloseMessage();
+        if (!framed.empty())
+            for (size_t i = 1; i < targets_.size(); ++i)
+                session_.SendFramed(targets_[i], ChannelOf(decl), framed);
+    }
     if (decl.target == Target::SpecifiedInParams && specified.empty())
         manager_.log().Warning("RemoteCall: " + std::string(decl.name) + " names no target clients");
 
-    if (manager_.IsServer()) {
-        SendToClients(behaviour, decl, self, specified, args_.Data());
-        switch (decl.target) {
-            case Target::Server:
-            case Target::Everyone:
-                return true;
-            case Target::Owner:
-                return behaviour.OwnerClientId() == self;
-            case Target::ClientsAndHost:
-                return manager_.IsHost();
-            case Target::SpecifiedInParams:
-                return Contains(specified, self);
-            case Target::NotServer:
-            case Target::NotMe:
-                return false;
-        }
-        return false;
-    }
-
-    bool runHere = false;
-    bool send = true;
+    if (!manager_.IsServer()) return RouteFromClient(behaviour, decl, specified).runHere;
     switch (decl.target) {
         case Target::Server:
-        case Target::NotMe:
-            break;
-        case Target::Owner:
-            runHere = behaviour.IsOwner();
-            send = !runHere;
-            break;
-        case Target::NotServer:
         case Target::Everyone:
+            return true;
+        case Target::Owner:
+            return behaviour.OwnerClientId() == self;
         case Target::ClientsAndHost:
-            runHere = true;
-            break;
+            return manager_.IsHost();
         case Target::SpecifiedInParams:
-            runHere = Contains(specified, self);
-            send = std::any_of(specified.begin(), specified.end(), [&](ClientId id) { return id != self; });
-            break;
+            return Contains(specified, self);
+        case Target::NotServer:
+        case Target::NotMe:
+            return false;
     }
-    if (send) {
-        message_.Clear();
-        message_.WriteVarUInt(behaviour.NetworkObjectId());
-        message_.WriteVarUInt(behaviour.behaviourIndex());
-        message_.WriteVarUInt(decl.id);
-        if (decl.target == Target::SpecifiedInParams) {
-            size_t others = 0;
-            for (ClientId id : specified) others += id != self;
-            message_.WriteVarUInt(others);
-            for (ClientId id : specified)
-                if (id != self) message_.WriteVarUInt(id);
-        }
-        message_.WriteBytes(args_.Data());
-        session_.SendToServer(ChannelOf(decl), MessageKind::RemoteCall, message_.Data());
-    }
-    return runHere;
+    return false;
 }
 
 bool RpcDispatcher::SenderAllowed(const NetworkBehaviour& behaviour, const RpcDecl& decl,
@@ -191,7 +222,12 @@ bool RpcDispatcher::OnRemoteCall(ClientId sender, std::span<const uint8_t> body)
         return false;
     const bool fromClient = manager_.IsServer();
     ClientId originalSender = sender;
-    if (!fromClient && !reader.ReadVarUInt(originalSender)) return false;
+    if (!fromClient) {
+        // From the server: the low bit says whether it forwards another client's call.
+        const bool forwarded = callId & 1;
+        callId >>= 1;
+        if (forwarded && !reader.ReadVarUInt(originalSender)) return false;
+    }
 
     SpawnManager& spawning = manager_.Spawning();
     NetworkObject* object = spawning.Find(objectId);
@@ -242,7 +278,7 @@ bool RpcDispatcher::OnRemoteCall(ClientId sender, std::span<const uint8_t> body)
     // Server: forward to the other targets first, so what the call does here follows it everywhere.
     std::vector<ClientId> specified;
     specified.swap(specified_);
-    SendToClients(*behaviour, *decl, sender, specified, args);
+    Forward(*behaviour, *decl, sender, specified, args);
     bool runHere = false;
     const ClientId self = manager_.LocalClientId();
     switch (decl->target) {

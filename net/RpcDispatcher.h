@@ -6,6 +6,7 @@
 
 #include "net/NetTypes.h"
 #include "net/RpcTable.h"
+#include "net/Transport.h"
 #include "net/Wire.h"
 
 namespace net {
@@ -20,15 +21,21 @@ class SessionContext;
 // the server takes the sender from the connection (never from the message), clients trust only the
 // server's word. A call whose targets include the caller runs there synchronously, inside the send.
 //
-// Wire forms (after the RemoteCall kind byte):
+// A call is written straight into the outgoing batch of its first target; the other targets get a
+// copy of the same framed bytes.
+//
+// Wire forms (after the RemoteCall kind byte); callId is the call's position in its class's table:
 //   client -> server: objectId, behaviourIndex, callId, [count, ids: SpecifiedInParams only], args
-//   server -> client: objectId, behaviourIndex, callId, senderId, args
+//   server -> client: objectId, behaviourIndex, callId * 2 + forwarded, [senderId: forwarded only],
+//                     args (a call the server sends itself carries no sender id)
 class RpcDispatcher {
 public:
     RpcDispatcher(NetworkManager& manager, SessionContext& session) : manager_(manager), session_(session) {}
 
-    // Sending side (used by NetworkBehaviour::RpcSendOrRun).
-    Writer* Begin(NetworkBehaviour& behaviour, const RpcDecl& decl);
+    // Sending side (used by NetworkBehaviour::RpcSendOrRun): Begin checks the call may be sent, opens
+    // its message and returns the writer for its parameters (null when refused); Route queues it and
+    // tells whether the call runs here too.
+    Writer* Begin(NetworkBehaviour& behaviour, const RpcDecl& decl, const RpcParams* params);
     bool Route(NetworkBehaviour& behaviour, const RpcDecl& decl, const RpcParams* params, RpcParams& local);
 
     // A received call; false for a malformed message.
@@ -45,13 +52,24 @@ private:
     // Server: whether `client` is among the call's targets.
     bool IsTarget(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId client, ClientId sender,
                   std::span<const ClientId> specified) const;
-    void SendToClients(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId sender,
-                       std::span<const ClientId> specified, std::span<const uint8_t> args);
+    // Server: forwards a client's call to the other targets.
+    void Forward(const NetworkBehaviour& behaviour, const RpcDecl& decl, ClientId sender,
+                 std::span<const ClientId> specified, std::span<const uint8_t> args);
+    // Client: whether the call goes to the server, and whether it runs here.
+    struct ClientRoute {
+        bool send = true;
+        bool runHere = false;
+    };
+    ClientRoute RouteFromClient(const NetworkBehaviour& behaviour, const RpcDecl& decl,
+                                std::span<const ClientId> specified) const;
 
     NetworkManager& manager_;
     SessionContext& session_;
-    Writer args_;
-    Writer message_;
+    Writer args_;                        // parameters of a call that goes nowhere (it only runs here)
+    Writer batch_;                       // writes into the batch of the open call's first target
+    Writer message_;                     // a forwarded call
+    std::vector<ConnectionId> targets_;  // of the call being sent
+    bool open_ = false;
     std::vector<ClientId> specified_;
     uint64_t delivered_ = 0;
     uint64_t refused_ = 0;

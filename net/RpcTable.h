@@ -60,7 +60,7 @@ struct RpcMethodInfo<void (C::*)(A...)> {
 struct RpcDecl {
     std::string_view name;
     uint32_t nameHash = 0;  // Hash32(name)
-    uint32_t id = 0;        // Hash32 of "Class::name": the call's id on the wire
+    uint32_t id = 0;        // the call's position in its class's table: its id on the wire
     Target target = Target::Server;
     From from = From::Anyone;
     Delivery delivery = Delivery::Reliable;
@@ -72,7 +72,9 @@ struct RpcDecl {
 };
 
 // The remote calls of one class, declared in one place (NET_RPC_TABLE). A class may extend the
-// table of a base class (NET_RPC_TABLE_WITH_BASE); lookups search the class first.
+// table of a base class (NET_RPC_TABLE_WITH_BASE): its own calls come first, then the base's, so a
+// name lookup finds the class's call first. A call's id is its position in the table of the object's
+// class, one byte on the wire for tables of up to 64 calls.
 class RpcTable {
 public:
     RpcTable(std::string_view className, const RpcTable* base, std::initializer_list<RpcDecl> calls);
@@ -81,12 +83,12 @@ public:
 
     std::string_view className() const { return className_; }
     const RpcDecl* FindByName(uint32_t nameHash) const;
-    const RpcDecl* FindById(uint32_t id) const;
+    const RpcDecl* FindById(uint32_t id) const { return id < calls_.size() ? &calls_[id] : nullptr; }
+    size_t size() const { return calls_.size(); }
 
 private:
     std::string_view className_;
-    const RpcTable* base_;
-    std::vector<RpcDecl> calls_;
+    std::vector<RpcDecl> calls_;  // the class's own, then its base's
 };
 
 namespace detail {
@@ -101,11 +103,15 @@ bool DecodeRpcArg(Reader& reader, const RpcParams&, T& out) {
     return Codec<T>::Read(reader, out);
 }
 
+template <class A>
+void FindRpcParams(const A& arg, const RpcParams*& params) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<A>, RpcParams>) params = &arg;
+}
+
 template <class P, class A>
-void EncodeRpcArg(Writer& writer, const A& arg, const RpcParams*& params) {
+void EncodeRpcArg(Writer& writer, const A& arg) {
     if constexpr (std::is_same_v<P, RpcParams>) {
         static_assert(std::is_same_v<A, RpcParams>, "pass RpcParams as it is");
-        params = &arg;
     } else {
         static_assert(Encodable<P>, "remote call parameter type has no net::Codec");
         const P& value = arg;  // converts (e.g. a literal to the declared integer type) when needed

@@ -43,6 +43,23 @@ public:
     virtual void SendToClient(ClientId clientId, Channel channel, MessageKind kind,
                               std::span<const uint8_t> body) = 0;
     virtual void SendToServer(Channel channel, MessageKind kind, std::span<const uint8_t> body) = 0;
+    // Server: frames `body` once and queues the same bytes for every synchronised client for which
+    // keep(clientId) is true (the host's own client excluded).
+    template <class Keep>
+    void SendToSynchronizedClients(Channel channel, MessageKind kind, std::span<const uint8_t> body,
+                                   Keep&& keep);
+    // The framed form of one message (length, kind, body) in a buffer reused by the next call, and
+    // the queueing of such bytes as they are.
+    virtual std::span<const uint8_t> Frame(MessageKind kind, std::span<const uint8_t> body) = 0;
+    virtual void SendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed) = 0;
+    // Writes a message straight into a connection's outgoing batch: OpenMessage returns the buffer to
+    // append the body to (null when nothing can be sent now), CloseMessage queues it and returns its
+    // framed bytes (empty, with an error logged, when it exceeds the maximum payload). Nothing else
+    // may be sent in between.
+    virtual std::vector<uint8_t>* OpenMessage(ConnectionId connection, Channel channel, MessageKind kind) = 0;
+    virtual std::span<const uint8_t> CloseMessage() = 0;
+    // Client: the connection to the server (0 when there is none).
+    virtual ConnectionId ServerConnection() const = 0;
     // A reusable writer for composing one message body (valid until the next call).
     virtual Writer& Scratch() = 0;
     // A second one for the part a message wraps (a value's change); `clear` false keeps its content.
@@ -108,4 +125,15 @@ protected:
 template <class F>
 void net::SessionContext::ForEachSynchronizedClient(F&& fn) const {
     Peers().ForEachSynchronized(std::forward<F>(fn));
+}
+
+template <class Keep>
+void net::SessionContext::SendToSynchronizedClients(Channel channel, MessageKind kind,
+                                                    std::span<const uint8_t> body, Keep&& keep) {
+    std::span<const uint8_t> framed;
+    Peers().ForEachSynchronized([&](ClientId client, ConnectionId connection) {
+        if (!keep(client)) return;
+        if (framed.empty()) framed = Frame(kind, body);
+        SendFramed(connection, channel, framed);
+    });
 }

@@ -154,9 +154,8 @@ void SpawnManager::Despawn(NetworkObject& object, bool destroy) {
     Writer& w = session_.Scratch();
     w.WriteVarUInt(object.id_);
     w.WriteBool(destroy);
-    session_.ForEachSynchronizedClient([&](ClientId, ConnectionId connection) {
-        session_.SendToConnection(connection, Channel::Reliable, MessageKind::Despawn, w.Data());
-    });
+    session_.SendToSynchronizedClients(Channel::Reliable, MessageKind::Despawn, w.Data(),
+                                       [](ClientId) { return true; });
     DespawnLocal(object, destroy);
 }
 
@@ -491,10 +490,9 @@ bool SpawnManager::OnVariableDelta(ClientId sender, std::span<const uint8_t> bod
             });
             return true;
         }
-        session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
-            if (client != sender && variable->CanClientRead(client))
-                session_.SendToConnection(connection, Channel::Reliable, MessageKind::VariableDelta, body);
-        });
+        session_.SendToSynchronizedClients(
+            Channel::Reliable, MessageKind::VariableDelta, body,
+            [&](ClientId client) { return client != sender && variable->CanClientRead(client); });
     }
     return variable->ReadChange(reader);
 }
@@ -515,10 +513,9 @@ bool SpawnManager::OnBehaviourState(ClientId sender, std::span<const uint8_t> bo
             });
             return true;
         }
-        session_.ForEachSynchronizedClient([&](ClientId client, ConnectionId connection) {
-            if (client != sender)
-                session_.SendToConnection(connection, Channel::Reliable, MessageKind::BehaviourState, body);
-        });
+        // Framed once; the same bytes go to every other client.
+        session_.SendToSynchronizedClients(Channel::Reliable, MessageKind::BehaviourState, body,
+                                           [&](ClientId client) { return client != sender; });
     }
     return behaviour->ReadBehaviourState(reader, object->owner_);
 }

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 namespace net {
@@ -64,16 +65,6 @@ void AppendUtf8(char32_t cp, std::string& out) {
     }
 }
 
-bool IsValidUtf8(std::string_view text) {
-    char32_t cp;
-    for (size_t i = 0; i < text.size();) {
-        const size_t used = DecodeUtf8(text, i, cp);
-        if (used == 0) return false;
-        i += used;
-    }
-    return true;
-}
-
 bool IsValidUtf16(std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
@@ -88,6 +79,38 @@ bool IsValidUtf16(std::u16string_view text) {
 }
 
 }  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    const size_t n = text.size();
+    char32_t cp;
+    for (size_t i = 0; i < n;) {
+        // Names and ids are mostly ASCII: eight such bytes are passed in one test, and a tail
+        // shorter than eight in one test of the last eight bytes.
+        uint64_t word;
+        if (n - i >= 8) {
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        } else if (n >= 8) {
+            std::memcpy(&word, text.data() + n - 8, 8);
+            if ((word & 0x8080808080808080ull) == 0) return true;
+        }
+        if (static_cast<uint8_t>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t used = DecodeUtf8(text, i, cp);
+        if (used == 0) return false;
+        i += used;
+    }
+    return true;
+}
+
+bool IsValidUtf8(std::span<const uint8_t> bytes) {
+    return IsValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
     out.clear();

@@ -18,6 +18,10 @@ namespace net {
 // it). Invalid input (a broken UTF-8 sequence, an unpaired surrogate) is replaced by U+FFFD in `out`
 // and the call returns false; valid input converts exactly and returns true.
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF). Runs of ASCII are passed eight bytes at a time.
+bool IsValidUtf8(std::string_view text);
+bool IsValidUtf8(std::span<const uint8_t> bytes);
 bool Utf16ToUtf8(std::u16string_view utf16, std::string& out);
 
 // Appends the wire form of values to a byte buffer. The buffer is either the writer's own (reuse the
@@ -73,6 +77,8 @@ public:
     std::vector<uint8_t>& Buffer() { return *buffer_; }
     // Empties the buffer, keeping its capacity.
     void Clear() { buffer_->clear(); }
+    // Appends to another caller buffer from now on (kept alive by the caller while in use).
+    void Retarget(std::vector<uint8_t>& buffer) { buffer_ = &buffer; }
 
 private:
     std::vector<uint8_t> ownBuffer_;
@@ -128,6 +134,14 @@ public:
     }
 
     size_t Remaining() const { return data_.size() - position_; }
+    // The bytes not read yet, without reading them (for a decoder that validates a whole record
+    // before it takes it); Skip then moves past what it used.
+    std::span<const uint8_t> Rest() const { return data_.subspan(position_); }
+    [[nodiscard]] bool Skip(size_t count) {
+        if (Remaining() < count) return false;
+        position_ += count;
+        return true;
+    }
     bool AtEnd() const { return position_ == data_.size(); }
     size_t Position() const { return position_; }
 

@@ -43,6 +43,7 @@ Services::Services(engine::App& app, ServicesOptions options) {
     relay_ = std::make_unique<embedded::EmbeddedRelayService>(app, backend_, session, clock,
                                                               options.relayHostAddress);
     cloudSave_ = std::make_unique<embedded::EmbeddedCloudSaveService>(app, backend_, session, clock);
+    if (options.wrapCloudSave) cloudSave_ = options.wrapCloudSave(std::move(cloudSave_));
 
     if (options.makeGameServices)
         games_ = options.makeGameServices(app, backend_, clock);

@@ -42,6 +42,8 @@ struct ServicesOptions {
     std::function<std::unique_ptr<GameServices>(engine::App&, std::shared_ptr<embedded::EmbeddedBackend>,
                                                 std::function<double()>)>
         makeGameServices;
+    // Tests: wraps the cloud save client (to fail chosen saves, say). Empty: the embedded one as is.
+    std::function<std::unique_ptr<CloudSaveService>(std::unique_ptr<CloudSaveService>)> wrapCloudSave;
 };
 
 // Seconds since 1970 on the system clock.

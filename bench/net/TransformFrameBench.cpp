@@ -3,62 +3,30 @@
 // reports the bytes per second the host sends to each client and each client sends to the host.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
-#include "engine/App.h"
-#include "engine/GameObject.h"
-#include "net/NetworkManager.h"
-#include "net/NetworkObject.h"
-#include "net/NetworkTransform.h"
-#include "net/SpawnManager.h"
-#include "tests/support/NetWorld.h"
+#include "bench/net/MovingPlayers.h"
 
 namespace {
 
 constexpr size_t kClients = 30;
-constexpr float kFrame = 1.0f / 30.0f;  // one network tick per frame at the default 30 Hz
+using benchsupport::kTickFrame;
 
 void BM_HostFrameWith30MovingClients(benchmark::State& state) {
-    testsupport::NetWorldOptions o;
-    o.clients = kClients;
-    o.dt = kFrame;
-    o.setup = [](engine::App& app) {
-        app.RegisterTemplate("Avatar", [](engine::GameObject& root) {
-            root.AddComponent<net::NetworkObject>();
-            root.AddComponent<net::NetworkTransform>();
-        });
-    };
-    o.configure = [](net::NetworkManager& m) {
-        m.AddNetworkPrefab("Avatar");
-        net::TransportSettings settings;
-        settings.maxPayloadSize = 360 * 31 + 3600;
-        settings.maxQueueSize = 32 * 31;
-        m.SetTransportSettings(settings);
-    };
-    testsupport::NetWorld world(o);
+    testsupport::NetWorld world(benchsupport::MovingPlayerOptions(
+        kClients, testsupport::NetTransportKind::Memory, [](net::TransportSettings& settings) {
+            settings.maxPayloadSize = 360 * 31 + 3600;
+            settings.maxQueueSize = 32 * 31;
+        }));
     if (!world.ConnectAll()) {
         state.SkipWithError("clients did not connect");
         return;
     }
-    std::vector<net::ObjectId> avatars;
-    world.In(0, [&] {
-        for (size_t c = 1; c <= kClients; ++c) {
-            auto* no = world.host().Instantiate("Avatar").GetComponent<net::NetworkObject>();
-            (void)no->SpawnWithOwnership(c);
-            avatars.push_back(no->NetworkObjectId());
-        }
-    });
+    const std::vector<net::ObjectId> avatars = benchsupport::SpawnPlayers(world);
     world.StepFrames(10);
 
     auto moveClients = [&](int frame) {
-        for (size_t c = 1; c <= kClients; ++c) {
-            net::NetworkObject* o = world.manager(c).Spawning().Find(avatars[c - 1]);
-            float t = float(frame) * kFrame + float(c);
-            o->transform().SetPositionAndRotation({std::sin(t) * 5, 0, std::cos(t) * 5},
-                                                  engine::Quaternion::Euler(0, t * 40, 0));
-            world.app(c).Step(kFrame);  // the owner sends its new state at this tick
-        }
-        world.network().Advance(kFrame);
+        for (size_t c = 1; c <= kClients; ++c)
+            benchsupport::MoveAndStepClient(world, c, avatars[c - 1], frame);
+        world.network().Advance(kTickFrame);
     };
     const uint64_t hostBytes0 = world.manager(0).bytesSent();
     const uint64_t clientBytes0 = world.manager(1).bytesSent();
@@ -67,9 +35,9 @@ void BM_HostFrameWith30MovingClients(benchmark::State& state) {
         state.PauseTiming();
         moveClients(frame++);
         state.ResumeTiming();
-        world.host().Step(kFrame);
+        world.host().Step(kTickFrame);
     }
-    const double seconds = frame * double(kFrame);
+    const double seconds = frame * double(kTickFrame);
     state.counters["host_to_client_Bps"] =
         double(world.manager(0).bytesSent() - hostBytes0) / kClients / seconds;
     state.counters["client_to_host_Bps"] = double(world.manager(1).bytesSent() - clientBytes0) / seconds;

@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/QualityLevels.h"
 #include "content/Scenes.h"
 #include "content/ui/UiKit.h"
 #include "engine/App.h"
@@ -32,8 +33,6 @@ constexpr const char* kSignInMusic = "signin_music";
 constexpr const char* kMenuMusic = "menu_music";
 constexpr const char* kBackgroundTexture = "menu_pattern";
 constexpr engine::Vector2 kBackgroundSpeed{0.02f, 0.01f};
-// The render pipeline's ambient-occlusion pass of each quality level, lowest first.
-constexpr const char* kAmbientOcclusionFeatures[] = {"SSAO Low", "SSAO Medium", "SSAO High"};
 
 // A scene's sound manager with its music (faded in at once) and the click sound.
 void AddAudioManager(engine::App& app, const std::string& musicClip) {

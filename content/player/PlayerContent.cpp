@@ -22,6 +22,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
+#include "game/accounts/cosmetics/MaterialModifier.h"
 #include "game/accounts/cosmetics/NetworkCustomizationHandler.h"
 #include "game/app/Utils.h"
 #include "game/match/DataManager.h"
@@ -148,6 +149,7 @@ void BuildPlayerCharacter(GameObject& root) {
     detector.onLayers = 1 << kHazardLayer;
     auto& audio = root.AddComponent<PlayerAudio>();
     root.AddComponent<DataManager>();
+    root.AddComponent<MaterialModifier>();  // the character mesh's material slots
     root.AddComponent<NetworkCustomizationHandler>();
     auto& outline = root.AddComponent<engine::Outline>();
     outline.SetEnabled(false);

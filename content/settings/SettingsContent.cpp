@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "content/Scenes.h"
+#include "content/settings/SettingsScreen.h"
 #include "content/ui/UiKit.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
+#include "engine/SceneManager.h"
 #include "engine/ui/Joystick.h"
 #include "engine/ui/Slider.h"
+#include "game/app/Utils.h"
 #include "game/app/ui/View.h"
 #include "game/player/TouchField.h"
 #include "game/settings/DraggableUI.h"
@@ -222,6 +226,8 @@ void RegisterSettingsContent(engine::App& app) {
     app.RegisterTemplate(kTouchControlsTemplate, [](engine::GameObject& root) { BuildTouchControls(root); });
     app.RegisterTemplate(kTouchLayoutEditorTemplate,
                          [](engine::GameObject& root) { BuildTouchLayoutEditor(root); });
+    SetUpQualityLevels(app);
+    app.sceneManager().ExtendScene<MenuScene>(Utils::MENU_SCENE, AddMenuSettings);
 }
 
 }  // namespace content

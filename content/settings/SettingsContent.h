@@ -24,7 +24,8 @@ TouchControls& BuildTouchControls(engine::GameObject& root);
 // buttons, and the flip and reset buttons.
 MobileControlsHandler& BuildTouchLayoutEditor(engine::GameObject& root);
 
-// Registers the settings area's templates: the touch controls and the touch layout editor.
+// Registers the settings area's templates (the touch controls and the touch layout editor), the
+// quality levels and the menu's settings screen.
 void RegisterSettingsContent(engine::App& app);
 
 }  // namespace content

@@ -26,6 +26,10 @@ public:
     // Name of the level in use; empty when there are no levels.
     std::string_view currentLevelName() const;
 
+    // Name of the render-pipeline asset in use (the settings screen picks the one of the current
+    // level); the renderer reads it each frame. Empty: the renderer's own default pipeline.
+    std::string renderPipeline;
+
     // Vertical blanks to wait per frame: 0 off, 1 every blank (the default), up to 4.
     int vSyncCount = 1;
 

@@ -20,6 +20,11 @@ public:
     bool orthographic = false;
     float orthographicSize = 5;  // half the view's height in world units (orthographic)
 
+    // Render switches the settings screen sets and the renderer reads when it draws this camera.
+    bool renderShadows = true;          // draw shadow maps for this camera's view
+    bool requiresDepthTexture = false;  // keep the depth texture (lens flares and some passes sample it)
+    bool renderPostProcessing = false;  // run the post-processing stack (volumes) after the scene
+
     // The first enabled camera on an active object tagged "MainCamera" in the current App (in scene
     // order), or null.
     static Camera* main();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/json/Json.h"
 
@@ -43,5 +45,41 @@ struct EquippedData {
     void SetLobbyMapId(const std::string& id) { LobbyMapId = id; }
 };
 ENGINE_JSON_RECORD(EquippedData, HairColorId, SkinColorId, EyeColorId, OutfitPatternId, LobbyMapId)
+
+// The owned ids of one kind, in the order they were bought; an id is held once (exact comparison).
+namespace ShopItems {
+
+inline void AddOnce(std::vector<std::string>& ids, const std::string& id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+struct ShopItem_HairColor {
+    std::vector<std::string> HairColorsOwned;
+    void AddHairColor(const std::string& id) { AddOnce(HairColorsOwned, id); }
+};
+struct ShopItem_SkinColor {
+    std::vector<std::string> SkinColorsOwned;
+    void AddSkinColor(const std::string& id) { AddOnce(SkinColorsOwned, id); }
+};
+struct ShopItem_EyeColor {
+    std::vector<std::string> EyeColorsOwned;
+    void AddEyeColor(const std::string& id) { AddOnce(EyeColorsOwned, id); }
+};
+struct ShopItem_OutfitPattern {
+    std::vector<std::string> OutfitPatternsOwned;
+    void AddOutfitPattern(const std::string& id) { AddOnce(OutfitPatternsOwned, id); }
+};
+struct ShopItem_LobbyMap {
+    std::vector<std::string> LobbyMapsOwned;
+    void AddLobbyMap(const std::string& id) { AddOnce(LobbyMapsOwned, id); }
+};
+
+ENGINE_JSON_RECORD(ShopItem_HairColor, HairColorsOwned)
+ENGINE_JSON_RECORD(ShopItem_SkinColor, SkinColorsOwned)
+ENGINE_JSON_RECORD(ShopItem_EyeColor, EyeColorsOwned)
+ENGINE_JSON_RECORD(ShopItem_OutfitPattern, OutfitPatternsOwned)
+ENGINE_JSON_RECORD(ShopItem_LobbyMap, LobbyMapsOwned)
+
+}  // namespace ShopItems
 
 }  // namespace Database

@@ -20,4 +20,7 @@ public:
     std::string currentSelectedLobbyMapScene = DEFAULT_LOBBY_SCENE;
 
     void Awake() override;
+
+    const std::string& GetCurrentLobbyName() const { return currentSelectedLobbyMapScene; }
+    void SetCurrentLobby(const std::string& name) { currentSelectedLobbyMapScene = name; }
 };

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/App.h"
+#include "engine/platform/Application.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ bool BuildConfiguration::ReadFile(const std::string& path, BuildConfiguration& o
             ok = ParseFlag(value, out.playStoreBuild);
         } else if (key == "steam_build") {
             ok = ParseFlag(value, out.steamBuild);
+        } else if (key == "webhook_url" || key == "connectivity_probe_url") {
+            ok = engine::Application::IsWebAddress(value);
+            if (ok) (key == "webhook_url" ? out.webhookUrl : out.connectivityProbeUrl) = std::string(value);
         } else {
             error = where + ": unknown key '" + std::string(key) + "'";
             return false;

@@ -14,6 +14,11 @@ struct BuildConfiguration {
     BuildType buildType = BuildType::PRODUCTION;
     bool playStoreBuild = false;
     bool steamBuild = false;
+    // Where lobby announcements are posted; it carries the channel's access token, so it is
+    // supplied at deployment and never built in (empty: no announcements).
+    std::string webhookUrl;
+    // The address the connection watchdog probes (empty: the watchdog's default).
+    std::string connectivityProbeUrl;
 
     // The current App's configuration (PRODUCTION, no store, until something sets it).
     static BuildConfiguration& Current();
@@ -25,6 +30,8 @@ struct BuildConfiguration {
     //   build_type = PRODUCTION | TESTER | DEVELOPER   (or 0, 1, 2)
     //   play_store_build = true | false                (or 1, 0)
     //   steam_build = true | false
+    //   webhook_url = https://...                      (lobby announcements)
+    //   connectivity_probe_url = https://...           (connection watchdog)
     // Unknown keys and bad values are errors (the message names the line). A path that is not a
     // regular file (a folder, a device, a pipe) or a file over kMaxFileBytes is refused before
     // anything is read. Returns false on error; `out` then keeps the values read before the bad line.

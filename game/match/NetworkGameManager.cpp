@@ -263,6 +263,10 @@ void NetworkGameManager::OnHittedPlayer(uint64_t attackerId, uint64_t victimId) 
     if (!roster) return;
     Item* item = roster->GetPlayerHoldingItem(attackerId);
     if (!item) return;
+    // A dead or eliminated victim (a late hit on a ragdoll) never takes the item over.
+    if (!roster->isPlayerDataExists(victimId) || roster->GetPlayerData(victimId).isEliminated) return;
+    if (net::NetworkObject* victim = roster->GetPlayerObject(victimId))
+        if (PlayerManager* player = victim->GetComponent<PlayerManager>(); player && player->isDead) return;
     if (roster->GetPlayerHoldingItem(victimId)) {
         Utils::DebugLog("Player " + std::to_string(victimId) + " is already holding item");
         return;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,22 @@ public:
             while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
         }
         length_ = static_cast<uint8_t>(n);
-        for (size_t i = 0; i < n; ++i) bytes_[i] = text[i];
+        if (n) std::memcpy(bytes_.data(), text.data(), n);
     }
+
+    // Takes `length` bytes (at most Capacity) of text already checked to be whole UTF-8 characters
+    // from `source`, where `readable` bytes may be read. With a whole block readable it copies
+    // Capacity bytes in one fixed-size move, which compiles to a few vector moves instead of a
+    // library call; what lies past size() is then unspecified.
+    void AssignChecked(const char* source, size_t length, size_t readable) {
+        if (readable >= Capacity)
+            std::memcpy(bytes_.data(), source, Capacity);
+        else if (length)
+            std::memcpy(bytes_.data(), source, length);
+        length_ = static_cast<uint8_t>(length);
+    }
+    // The whole block: size() bytes of text, then Capacity - size() unspecified ones.
+    const char* block() const { return bytes_.data(); }
 
     std::string_view view() const { return std::string_view(bytes_.data(), length_); }
     std::string ToString() const { return std::string(view()); }

@@ -51,7 +51,7 @@ void AttackHandler::OnAttackPressed() {
 AttackTrigger* AttackHandler::CurrentTrigger() const {
     if (PlayerDataHandler* roster = PlayerDataHandler::Instance().Get()) {
         if (Item* item = roster->GetPlayerHoldingItem(OwnerClientId()))
-            if (AttackTrigger* trigger = item->GetComponentInChildren<AttackTrigger>(true)) return trigger;
+            if (AttackTrigger* trigger = item->attackTrigger.Get()) return trigger;
     }
     return pushAttack.Get();
 }

@@ -31,6 +31,7 @@
 #include "game/player/ImpactReceiver.h"
 #include "game/player/PlayerController.h"
 #include "game/player/SpectateHandOff.h"
+#include "game/settings/GraphicsSettingsManager.h"
 #include "game/settings/TouchControls.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -47,6 +48,12 @@ engine::Ref<PlayerManager>& PlayerManager::Local() {
 
 void PlayerManager::Awake() {
     if (engine::Camera* camera = engine::Camera::main()) mainCamera = engine::Ref<engine::Camera>(*camera);
+    // The graphics settings own the field of view; every copy keeps the main camera on it.
+    if (GraphicsSettingsManager* graphics = GraphicsSettingsManager::Instance().Get()) {
+        graphics->onFovChanged.Add(this, [this](float fov) {
+            if (mainCamera) mainCamera->fieldOfView = fov;
+        });
+    }
     characterController =
         engine::Ref<engine::CharacterController>(GetComponent<engine::CharacterController>());
     if (characterController) characterController->SetEnabled(false);
@@ -195,6 +202,9 @@ void PlayerManager::EnableLocalPlayer() {
     if (playerCanvas) playerCanvas->SetActive(false);
     EnableFPV();
     if (FPVCameraController* look = fpvCamera.Get()) look->SetEnabled(true);
+    // No settings screen has applied a field of view yet while it reads 0: keep the camera's own.
+    if (mainCamera && GraphicsSettingsManager::current_fov() > 0)
+        mainCamera->fieldOfView = GraphicsSettingsManager::current_fov();
     forceStopActivity = false;
     if (controller) controller->stopHeadController = false;
     StopActivity(false, false);

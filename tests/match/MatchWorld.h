@@ -15,6 +15,7 @@
 #include "content/Content.h"
 #include "content/match/MapKit.h"
 #include "content/match/MatchContent.h"
+#include "content/matchmaking/MatchmakingContent.h"
 #include "engine/App.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"

@@ -60,6 +60,31 @@ TEST(PlayerDataCodec, RoundTripKeepsEveryField) {
     EXPECT_TRUE(back.SameValues(d));
 }
 
+TEST(PlayerDataCodec, RecordsBackToBackInOneBufferDecodeOneAfterAnother) {
+    // Texts are copied in whole blocks where the input runs on past them: into the next record's
+    // bytes here, which must not show in the decoded texts.
+    PlayerData shortAscii;
+    shortAscii.clientId = 1;
+    shortAscii.playerName = "Bo";
+    shortAscii.outfitPatternID = "P";
+    PlayerData accented = FullRecord();
+    accented.clientId = 2;
+    accented.playerName = std::string(59, 'n') + "\xC3\xA9";
+    PlayerData empty;
+    empty.clientId = 3;
+    const std::vector<PlayerData> records = {accented, shortAscii, empty, FullRecord(), shortAscii};
+    net::Writer w;
+    for (const PlayerData& d : records) d.NetSerialize(w);
+    net::Reader r(w.Data());
+    PlayerData back = FullRecord();  // starts with every text long: none may leave a tail behind
+    for (const PlayerData& d : records) {
+        ASSERT_TRUE(back.NetDeserialize(r)) << d.clientId;
+        EXPECT_TRUE(back.SameValues(d)) << d.clientId;
+        EXPECT_EQ(back.playerName.view(), d.playerName.view()) << d.clientId;
+    }
+    EXPECT_TRUE(r.AtEnd());
+}
+
 TEST(PlayerDataCodec, MalformedInputIsRejectedAndLeavesTheRecordAlone) {
     PlayerData good;
     good.clientId = 7;

@@ -13,6 +13,7 @@
 #include "game/player/PlayerManager.h"
 #include "net/NetworkObject.h"
 #include "tests/match/MatchWorld.h"
+#include "tests/match/OnlineServices.h"
 
 namespace {
 
@@ -236,20 +237,26 @@ TEST(Session, AClientChangesOnlyItsReadyFlagAndLooks) {
         log.Contains(engine::LogLevel::Warning, "UpdatePlayerDataRpc: record for client 2 sent by client 1"));
 }
 
-// The cloud records' holder, kept across loads as sign-in keeps it.
-DatabaseHandler& AddRecords(engine::App& app) {
+// The cloud records' holder, kept across loads as sign-in keeps it, for a peer signed in to the
+// cloud save of `backend` with its records loaded (a new player's defaults).
+DatabaseHandler& AddRecords(MatchWorld& world, engine::App& app,
+                            const std::shared_ptr<services::embedded::EmbeddedBackend>& backend) {
+    matchtest::SignIn(world, app, backend);
     return *In(app, [&] {
         engine::GameObject& holder = app.CreateGameObject("Services");
         app.DontDestroyOnLoad(holder);
-        return &holder.AddComponent<DatabaseHandler>();
+        DatabaseHandler& records = holder.AddComponent<DatabaseHandler>();
+        records.isDataLoaded = true;
+        return &records;
     });
 }
 
 TEST(Session, TheRewardOnEliminationHappensOncePerSessionAndIsSaved) {
     MatchWorld world;
     for (const char* name : {"host", "c1", "c2"}) world.AddPeer(name);
-    DatabaseHandler& hostRecords = AddRecords(world.host());
-    DatabaseHandler& c1Records = AddRecords(world.peer(1));
+    auto backend = matchtest::MakeBackend(world);
+    DatabaseHandler& hostRecords = AddRecords(world, world.host(), backend);
+    DatabaseHandler& c1Records = AddRecords(world, world.peer(1), backend);
     world.StartSession(2);
     In(world.host(), [] { NetworkGameManager::Instance()->currentRoundNumber.SetValue(3); });
     In(world.host(), [] { NetworkGameManager::Instance()->KillPlayer(1); });
@@ -260,6 +267,7 @@ TEST(Session, TheRewardOnEliminationHappensOncePerSessionAndIsSaved) {
     EXPECT_GE(rewards->earnedQuazels, 2 * 15);
     EXPECT_LE(rewards->earnedQuazels, 2 * 29);
     EXPECT_EQ(c1Records.currencyObject.Quazels, 100 + rewards->earnedQuazels);
+    ASSERT_TRUE(matchtest::StepUntilDone(world, [&] { return !c1Records.StoredText("currency").empty(); }));
     EXPECT_EQ(c1Records.StoredText("currency"),
               "{\"Quazels\":" + std::to_string(100 + rewards->earnedQuazels) + "}");
     EXPECT_EQ(c1Records.userStatsObject.matchesWon, 0) << "an eliminated player wins nothing";
@@ -281,6 +289,8 @@ TEST(Session, TheRewardOnEliminationHappensOncePerSessionAndIsSaved) {
     EXPECT_GE(hostRewards->earnedQuazels, 3 * (15 + 25));
     EXPECT_LE(hostRewards->earnedQuazels, 3 * (29 + 25));
     EXPECT_EQ(hostRecords.userStatsObject.matchesWon, 1);
+    ASSERT_TRUE(
+        matchtest::StepUntilDone(world, [&] { return !hostRecords.StoredText("user_stats").empty(); }));
     EXPECT_EQ(hostRecords.StoredText("user_stats"), "{\"matchesWon\":1}");
     EXPECT_EQ(hostRecords.currencyObject.Quazels, 100 + hostRewards->earnedQuazels);
 }
@@ -288,7 +298,7 @@ TEST(Session, TheRewardOnEliminationHappensOncePerSessionAndIsSaved) {
 TEST(Session, AJoiningPlayersRecordCarriesItsEquippedLooks) {
     MatchWorld world;
     for (const char* name : {"host", "c1"}) world.AddPeer(name);
-    DatabaseHandler& records = AddRecords(world.peer(1));
+    DatabaseHandler& records = AddRecords(world, world.peer(1), matchtest::MakeBackend(world));
     records.equippedDataObject = Database::EquippedData{"HC#1", "SC#2", "EC#3", "OP#4", "LM#1"};
     world.StartSession(1);
     for (engine::App* app : world.peers) {

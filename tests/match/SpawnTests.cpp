@@ -74,10 +74,12 @@ TEST(Spawning, SpawnAllPlayersSkipsForbiddenAndOccupiedSpotsAndPlacesEveryone) {
             EXPECT_EQ(object->gameObject().tag(), own ? "Player" : "Other Player") << app->name();
             if (app == &host || own) {
                 const engine::Vector3 p = object->transform().position();
-                EXPECT_NEAR(p.x, expected[id].x, 1e-3) << app->name() << " player " << id;
+                // Other peers see an owner's position through the quantised transform state.
+                const float tolerance = 4e-3f;
+                EXPECT_NEAR(p.x, expected[id].x, tolerance) << app->name() << " player " << id;
                 // Spawned 1 m above the ground, the character has dropped onto it by now.
                 EXPECT_NEAR(p.y, expected[id].y - 1, 0.1) << app->name() << " player " << id;
-                EXPECT_NEAR(p.z, expected[id].z, 1e-3) << app->name() << " player " << id;
+                EXPECT_NEAR(p.z, expected[id].z, tolerance) << app->name() << " player " << id;
             }
         }
     }

@@ -272,7 +272,7 @@ inline void ForgeCall(net::SessionContext& client, net::ObjectId object, const c
     net::Writer body;
     body.WriteVarUInt(object);
     body.WriteVarUInt(0);  // the TestPlayer component
-    body.WriteVarUInt(net::Hash32(call, net::Hash32("::", net::Hash32("TestPlayer"))));
+    body.WriteVarUInt(TestPlayer::StaticRpcTable().FindByName(net::Hash32(call))->id);
     body.WriteVarInt(value);
     client.SendToServer(net::Channel::Reliable, net::MessageKind::RemoteCall, body.Data());
 }

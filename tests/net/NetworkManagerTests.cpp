@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
+#include "net/MemoryTransport.h"
 #include "net/NetworkManager.h"
 #include "tests/net/NetTestComponents.h"
 
@@ -78,6 +79,47 @@ TEST(NetworkManagerTests, RefusedClientGetsTheReasonThenDisconnectThenStopped) {
     EXPECT_FALSE(TraceOf(world.host()).Has("connected 2"));
     EXPECT_FALSE(TraceOf(world.host()).Has("disconnected 2"));
     EXPECT_EQ(world.manager(0).ConnectedClientsIds(), (std::vector<net::ClientId>{0, 1}));
+}
+
+// A client of another protocol version: its connection request is rewritten on the way out.
+class OtherVersionTransport : public ForwardingTransport {
+public:
+    OtherVersionTransport(std::unique_ptr<net::Transport> inner, uint32_t version)
+        : ForwardingTransport(std::move(inner)), version_(version) {}
+    void Send(net::ConnectionId c, net::Channel ch, std::span<const uint8_t> p) override {
+        // [length][kind][version][the rest]: every version here fits one byte.
+        std::vector<uint8_t> payload(p.begin(), p.end());
+        if (payload.size() > 2 && payload[1] == uint8_t(net::MessageKind::ConnectionRequest))
+            payload[2] = uint8_t(version_);
+        inner().Send(c, ch, payload);
+    }
+
+private:
+    uint32_t version_;
+};
+
+TEST(NetworkManagerTests, ClientsOfAnotherProtocolVersionAreRefusedAtApproval) {
+    static_assert(net::NetworkManager::kProtocolVersion < 127);
+    for (const uint32_t version :
+         {net::NetworkManager::kProtocolVersion - 1, net::NetworkManager::kProtocolVersion + 1}) {
+        NetWorld world(Options(1));
+        auto inner =
+            std::make_unique<net::MemoryTransport>(world.network(), "host", "client1", &world.app(1).log());
+        world.manager(1).SetTransport(std::make_unique<OtherVersionTransport>(std::move(inner), version));
+        engine::LogCapture hostLog(world.host().log());
+        ASSERT_TRUE(world.StartHost());
+        ASSERT_TRUE(world.StartClient(1));
+        ASSERT_TRUE(world.StepUntil([&] { return !world.manager(1).IsListening(); })) << version;
+
+        EXPECT_EQ(world.manager(1).DisconnectReason(),
+                  "Incompatible game version: the host speaks protocol " +
+                      std::to_string(net::NetworkManager::kProtocolVersion) + ", this client " +
+                      std::to_string(version))
+            << version;
+        EXPECT_EQ(Notices(world.app(1)), (Lines{"disconnected 1", "client stopped client"})) << version;
+        EXPECT_EQ(world.manager(0).ConnectedClientsIds(), (std::vector<net::ClientId>{0})) << version;
+        EXPECT_TRUE(hostLog.Contains("speaks protocol version " + std::to_string(version))) << version;
+    }
 }
 
 TEST(NetworkManagerTests, ApprovedButSynchronisingClientsCountForTheNextDecision) {

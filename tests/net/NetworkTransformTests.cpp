@@ -79,6 +79,31 @@ TEST(NetworkTransformTests, OthersFollowTheOwnerSmoothly) {
     }
 }
 
+TEST(NetworkTransformTests, PositionsInTheRangeArriveQuantisedAndOthersInFull) {
+    MoverWorld w;
+    w.Spawn(1);
+    const float error = w.world.manager(0).config().TransformPositionRange.MaxError();
+    struct Case {
+        engine::Vector3 position;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {{10.3f, 0.1f, -7.77f}, error * 1.01f},  // inside: within half a step
+        {{1000.3f, 2, -0.3f}, 1e-5f},            // outside: in full
+        {{-3.3f, 0, 255.9f}, error * 1.01f},     // back inside, near the edge
+    };
+    for (const Case& c : cases) {
+        w.world.In(1, [&] { w.at(1).SetPosition(c.position); });
+        w.world.StepFrames(30);
+        for (size_t i : {0, 2}) {
+            const engine::Vector3 p = w.at(i).position();
+            EXPECT_NEAR(p.x, c.position.x, c.tolerance) << "peer " << i << " at " << c.position.x;
+            EXPECT_NEAR(p.y, c.position.y, c.tolerance) << "peer " << i << " at " << c.position.x;
+            EXPECT_NEAR(p.z, c.position.z, c.tolerance) << "peer " << i << " at " << c.position.x;
+        }
+    }
+}
+
 TEST(NetworkTransformTests, TeleportSnapsEverywhereAndOnlyTheOwnerMayTeleport) {
     MoverWorld w;
     w.Spawn(1);

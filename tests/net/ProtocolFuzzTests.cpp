@@ -162,24 +162,27 @@ TEST(ProtocolFuzzTests, DamagedFloatsAreTracedWithoutAnUndefinedConversion) {
     for (const auto& [value, text] : cases) EXPECT_EQ(WholeUnits(value), text) << value;
 }
 
+// Keeps what a batcher flushes.
+struct PayloadSink : net::Transport {
+    std::vector<std::vector<uint8_t>> sent;
+    bool StartServer() override { return true; }
+    bool StartClient() override { return true; }
+    void Send(net::ConnectionId, net::Channel, std::span<const uint8_t> p) override {
+        sent.emplace_back(p.begin(), p.end());
+    }
+    void Flush() override {}
+    bool Poll(net::TransportEvent&) override { return false; }
+    void DisconnectRemote(net::ConnectionId) override {}
+    void Shutdown() override {}
+    net::ConnectionId ServerConnectionId() const override { return 1; }
+    void SetSettings(const net::TransportSettings&) override {}
+    double Now() const override { return 0; }
+};
+
 TEST(ProtocolFuzzTests, FramesAreWalkedWithinTheirPayload) {
     // A length that runs past the end stops the walk; the messages before it are still read.
     net::MessageBatcher batcher;
-    struct Sink : net::Transport {
-        std::vector<std::vector<uint8_t>> sent;
-        bool StartServer() override { return true; }
-        bool StartClient() override { return true; }
-        void Send(net::ConnectionId, net::Channel, std::span<const uint8_t> p) override {
-            sent.emplace_back(p.begin(), p.end());
-        }
-        void Flush() override {}
-        bool Poll(net::TransportEvent&) override { return false; }
-        void DisconnectRemote(net::ConnectionId) override {}
-        void Shutdown() override {}
-        net::ConnectionId ServerConnectionId() const override { return 1; }
-        void SetSettings(const net::TransportSettings&) override {}
-        double Now() const override { return 0; }
-    } sink;
+    PayloadSink sink;
     const uint8_t a[] = {1, 2, 3};
     ASSERT_TRUE(batcher.Append(1, net::Channel::Reliable, net::MessageKind::RemoteCall, a));
     ASSERT_TRUE(batcher.Append(1, net::Channel::Reliable, net::MessageKind::Spawn, {}));
@@ -209,4 +212,50 @@ TEST(ProtocolFuzzTests, FramesAreWalkedWithinTheirPayload) {
     sink.sent.clear();
     batcher.Flush(sink);
     EXPECT_EQ(sink.sent.size(), 3u);  // 5-byte frames: two do not fit in 8
+}
+
+TEST(ProtocolFuzzTests, MessagesWrittenInPlaceAreFramedLikeAppendedOnes) {
+    // Around the lengths where the length prefix grows from one byte to two.
+    for (const size_t size : {size_t{0}, size_t{3}, size_t{126}, size_t{127}, size_t{128}, size_t{300}}) {
+        std::vector<uint8_t> body(size);
+        for (size_t i = 0; i < size; ++i) body[i] = uint8_t(i * 7 + 1);
+        net::MessageBatcher appended, inPlace;
+        PayloadSink a, b;
+        const uint8_t before[] = {9};
+        ASSERT_TRUE(appended.Append(3, net::Channel::Reliable, net::MessageKind::Spawn, before));
+        ASSERT_TRUE(appended.Append(3, net::Channel::Reliable, net::MessageKind::RemoteCall, body));
+        ASSERT_TRUE(inPlace.Append(3, net::Channel::Reliable, net::MessageKind::Spawn, before));
+        std::vector<uint8_t>& out = inPlace.Open(3, net::Channel::Reliable, net::MessageKind::RemoteCall);
+        out.insert(out.end(), body.begin(), body.end());
+        ASSERT_TRUE(inPlace.Close());
+        const std::span<const uint8_t> framed = inPlace.LastFramed();
+        EXPECT_EQ(framed.size(), (size < 127 ? 2 : 3) + size) << size;
+        EXPECT_EQ(framed.back(), size ? body.back() : uint8_t(net::MessageKind::RemoteCall)) << size;
+        appended.Flush(a);
+        inPlace.Flush(b);
+        EXPECT_EQ(a.sent, b.sent) << size;
+    }
+
+    // A message that does not fit behind the ones queued starts the next payload; one too large
+    // alone is dropped, as is a cancelled one, and neither leaves a trace.
+    net::MessageBatcher batcher;
+    PayloadSink sink;
+    batcher.SetMaxPayload(10);
+    const uint8_t four[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(batcher.Append(5, net::Channel::Reliable, net::MessageKind::Spawn, four));
+    std::vector<uint8_t>* out = &batcher.Open(5, net::Channel::Reliable, net::MessageKind::RemoteCall);
+    out->insert(out->end(), four, four + 4);
+    ASSERT_TRUE(batcher.Close());
+    EXPECT_EQ(std::vector<uint8_t>(batcher.LastFramed().begin(), batcher.LastFramed().end()),
+              (std::vector<uint8_t>{5, uint8_t(net::MessageKind::RemoteCall), 1, 2, 3, 4}));
+    out = &batcher.Open(5, net::Channel::Reliable, net::MessageKind::RemoteCall);
+    out->resize(out->size() + 9);
+    EXPECT_FALSE(batcher.Close());
+    batcher.Open(6, net::Channel::Unreliable, net::MessageKind::RemoteCall).push_back(1);
+    batcher.Cancel();
+    EXPECT_FALSE(batcher.HasPending(6));
+    batcher.Flush(sink);
+    ASSERT_EQ(sink.sent.size(), 2u);
+    EXPECT_EQ(sink.sent[0], (std::vector<uint8_t>{5, uint8_t(net::MessageKind::Spawn), 1, 2, 3, 4}));
+    EXPECT_EQ(sink.sent[1], (std::vector<uint8_t>{5, uint8_t(net::MessageKind::RemoteCall), 1, 2, 3, 4}));
 }

@@ -167,13 +167,15 @@ TEST(RemoteCallTests, UnreliableCallsUseTheirOwnChannel) {
     EXPECT_EQ(CallsOf(w.world.app(2)).Count("Unreliable"), 1u);
 }
 
-TEST(RemoteCallTests, CallIdsComeFromTheClassAndTheName) {
-    const net::RpcDecl* board = TestBoard::StaticRpcTable().FindByName(net::Hash32("ReportRpc"));
-    ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->id, net::Hash32("TestBoard::ReportRpc"));
+TEST(RemoteCallTests, CallIdsArePositionsInTheClassTable) {
+    const net::RpcTable& board = TestBoard::StaticRpcTable();
+    const net::RpcDecl* report = board.FindByName(net::Hash32("ReportRpc"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(board.FindById(report->id), report);
     EXPECT_EQ(TestPlayer::StaticRpcTable().FindByName(net::Hash32("ReportRpc")), nullptr);
-    EXPECT_NE(TestPlayer::StaticRpcTable().FindByName(net::Hash32("EveryoneRpc"))->id,
-              TestBoard::StaticRpcTable().FindByName(net::Hash32("AnnounceRpc"))->id);
+    // Every call of a table has its own id, and ids past the table are no call.
+    for (uint32_t id = 0; id < board.size(); ++id) EXPECT_EQ(board.FindById(id)->id, id);
+    EXPECT_EQ(board.FindById(uint32_t(board.size())), nullptr);
 }
 
 namespace {

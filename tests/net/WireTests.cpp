@@ -440,3 +440,31 @@ TEST(WireTest, RandomAndTruncatedInputNeverReadsPastTheEnd) {
 }
 
 }  // namespace
+
+TEST(WireTest, Utf8CheckFindsAFaultAnywhereInALongAsciiRun) {
+    // ASCII is checked eight bytes at a time: a sequence at every position, across those words.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"two-byte", "\xC3\xA9", true},          {"three-byte", "\xE2\x82\xAC", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true}, {"byte 0xFF", "\xFF", false},
+        {"lone continuation", "\x80", false},    {"overlong", "\xC0\x80", false},
+        {"surrogate", "\xED\xA0\x80", false},    {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        for (size_t at = 0; at <= 20; ++at) {
+            std::string text(20, 'a');
+            text.insert(at, c.bytes);
+            EXPECT_EQ(net::IsValidUtf8(text), c.valid) << c.what << " at " << at;
+        }
+        // Cut short at the very end.
+        if (c.bytes.size() > 1) {
+            const std::string cut = std::string(16, 'a') + c.bytes.substr(0, c.bytes.size() - 1);
+            EXPECT_FALSE(net::IsValidUtf8(cut)) << c.what << " cut";
+        }
+    }
+    EXPECT_TRUE(net::IsValidUtf8(std::string_view()));
+}

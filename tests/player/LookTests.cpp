@@ -12,6 +12,7 @@
 #include "game/player/BillBoard.h"
 #include "game/player/TouchCine.h"
 #include "game/player/TouchField.h"
+#include "game/settings/GraphicsSettingsManager.h"
 #include "game/settings/TouchControls.h"
 #include "tests/player/PlayerWorld.h"
 
@@ -219,6 +220,22 @@ TEST(Look, TheNameTagFloatsAboveTheHeadFacingTheCamera) {
     EXPECT_LT(Vector3::Distance(tag.forward(), away), 1e-3f);
     // Another player's tag follows the interface hider.
     EXPECT_TRUE(other.playerCanvas->activeSelf());
+}
+
+TEST(Look, TheMainCameraFollowsTheGraphicsSettingsFieldOfView) {
+    PlayerWorld w(1);
+    GraphicsSettingsManager* graphics = In(w.peer(1), [&] {
+        return &w.peer(1).CreateGameObject("Graphics").AddComponent<GraphicsSettingsManager>();
+    });
+    w.Step();
+    PlayerManager* own = w.Spawn(1, {0, 0.1f, 0});
+    engine::Camera& camera = *own->mainCamera;
+
+    In(w.peer(1), [&] { graphics->ApplyFOVSettings(75, false); });
+    EXPECT_FLOAT_EQ(camera.fieldOfView, 75) << "every applied field of view reaches the camera";
+    camera.fieldOfView = 50;
+    w.Enable(1);
+    EXPECT_FLOAT_EQ(camera.fieldOfView, 75) << "enabling the own player takes the last applied value";
 }
 
 }  // namespace

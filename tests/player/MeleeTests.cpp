@@ -219,10 +219,10 @@ TEST(Melee, AHeldItemDespawnedMidSwingIsSkipped) {
     AttackHandler& attack = *a.attacker().attackHandler;
     In(peer, [&] {
         engine::GameObject& item = peer.CreateGameObject("Bomb");
-        item.AddComponent<Item>();
+        Item& held = item.AddComponent<Item>();
         engine::GameObject& blade = peer.CreateGameObject("Item Trigger", &item.transform());
         blade.SetActive(false);
-        blade.AddComponent<AttackTrigger>();
+        held.attackTrigger = engine::Ref<AttackTrigger>(blade.AddComponent<AttackTrigger>());
         PlayerDataHandler::Instance()->playerHoldingItems[a.w.id(1)] =
             engine::Ref<Item>(*item.GetComponent<Item>());
         attack.OnAttackPressed();

@@ -1,0 +1,16 @@
+#include "content/Content.h"
+#include "content/minigames/GameModes.h"
+#include "content/minigames/items/ItemTemplates.h"
+
+namespace content {
+
+// The mini-games: the held items and the game modes with their maps.
+void RegisterMinigamesContent(engine::App& app) {
+    minigames::RegisterItemTemplates(app);
+    minigames::RegisterBombTag(app);
+    minigames::RegisterStickTag(app);
+    minigames::RegisterSwordFight(app);
+    minigames::RegisterJumpRush(app);
+}
+
+}  // namespace content
