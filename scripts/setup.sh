@@ -14,6 +14,7 @@ packages=(
   libutfcpp-dev
   libcurl4-openssl-dev
   libsdl2-dev libegl-dev libgl-dev
+  xvfb libpng-dev
 )
 
 missing=()

@@ -55,6 +55,8 @@ public:
     void Register(std::shared_ptr<AudioClip> clip);
     // The clip with that exact name, or null.
     std::shared_ptr<AudioClip> Find(std::string_view name) const;
+    // The names of every registered clip, in name order.
+    std::vector<std::string> names() const;
 
 private:
     std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> clips_;

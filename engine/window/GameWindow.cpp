@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/App.h"
@@ -16,17 +18,39 @@ GameWindow::~GameWindow() {
 }
 
 bool GameWindow::Open(const std::string& title, int width, int height, std::string& error) {
+    // Without a window system named in the environment SDL would only probe and print its failures.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
     }
     videoStarted_ = true;
+    // SDL falls back to drivers that draw nowhere when no window system is reachable.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        error = "no window system reachable";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStarted_ = false;
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // A window larger than the display's usable area is shrunk to fit, keeping its shape.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+        (width > usable.w || height > usable.h)) {
+        const double scale =
+            std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+        width = static_cast<int>(width * scale);
+        height = static_cast<int>(height * scale);
+    }
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) context_ = SDL_GL_CreateContext(window_);
@@ -106,6 +130,9 @@ void GameWindow::ApplySettings() {
 }
 
 void GameWindow::ApplyScreenMode(FullScreenMode mode) {
+    // Remember the ordinary window's size, to return to it from the other modes.
+    if (appliedMode_ == FullScreenMode::Windowed)
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     appliedMode_ = mode;
     switch (mode) {
         case FullScreenMode::ExclusiveFullScreen: {
@@ -125,6 +152,7 @@ void GameWindow::ApplyScreenMode(FullScreenMode mode) {
         case FullScreenMode::Windowed:
             SDL_SetWindowFullscreen(window_, 0);
             SDL_RestoreWindow(window_);
+            if (windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
             break;
     }
     WriteScreenMetrics();
@@ -172,11 +200,15 @@ void GameWindow::Present() {
 }
 
 void GameWindow::WaitForNextFrame() {
-    using Clock = std::chrono::steady_clock;
-    const int target = app_.application().targetFrameRate;
-    if (appliedVSync_ <= 0 && target > 0)
-        std::this_thread::sleep_until(frameStart_ + std::chrono::microseconds(1000000 / target));
-    frameStart_ = Clock::now();
+    // With sync on, the cap is the display's rate over the sync count: it paces counts above 1 and
+    // displays whose swaps do not wait (virtual and software ones); on others the swap already has.
+    double rate = app_.application().targetFrameRate;
+    if (appliedVSync_ > 0) {
+        const double refresh = app_.screen().currentResolution.refreshRateRatio.value();
+        rate = (refresh > 0 ? refresh : kFallbackRefreshRate) / appliedVSync_;
+    }
+    if (rate > 0) std::this_thread::sleep_until(frameStart_ + std::chrono::duration<double>(1.0 / rate));
+    frameStart_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace engine::window

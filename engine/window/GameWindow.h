@@ -22,7 +22,8 @@ namespace engine::window {
 // to quit, focus goes to Application::isFocused) and ApplySettings (what the App's model asks for,
 // applied when it changed: Screen's full-screen mode, QualitySettings::vSyncCount, the Cursor). After
 // rendering: Present (swaps buffers), then WaitForNextFrame (the Application's target frame rate when
-// vertical sync is off; with sync on the swap already paces the loop).
+// vertical sync is off, uncapped when that is 0 or less; with sync on, the display's refresh rate over
+// the sync count).
 //
 // Screen modes: Windowed is a resizable window, MaximizedWindow the same maximised,
 // FullScreenWindow a borderless window over the desktop, ExclusiveFullScreen a change of the
@@ -30,12 +31,16 @@ namespace engine::window {
 // App's Screen after every change. A switch made by the window system is written back to Screen.
 class GameWindow {
 public:
+    // The display rate assumed for vertical sync when the display reports none, in hertz.
+    static constexpr double kFallbackRefreshRate = 60;
+
     explicit GameWindow(App& app) : app_(app), input_(app) {}
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
-    // Opens the window at the given size in pixels with a current OpenGL 4.5 core context. False
+    // Opens the window at the given size in pixels (shrunk to fit the display, keeping its shape)
+    // with a current OpenGL 4.5 core context. False
     // when there is no display or no such context; `error` then says why, and nothing stays open.
     [[nodiscard]] bool Open(const std::string& title, int width, int height, std::string& error);
 
@@ -64,6 +69,8 @@ private:
     bool videoStarted_ = false;
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
+    int windowedWidth_ = 0;  // points, while in another mode
+    int windowedHeight_ = 0;
 
     // What was applied last, to apply only changes.
     FullScreenMode appliedMode_ = FullScreenMode::Windowed;
