@@ -86,6 +86,7 @@ TEST(ClientOptionsTest, ReadsFramesDataDirAndHelpAndRefusesTheRest) {
         bool help = false;
         bool headless = false;
         std::string screenshot;
+        bool mouseAsTouch = false;
     };
     const std::vector<Case> cases = {
         {{"--frames", "600", "--data-dir", "/tmp/pg"}, "", 600},
@@ -97,6 +98,7 @@ TEST(ClientOptionsTest, ReadsFramesDataDirAndHelpAndRefusesTheRest) {
          false,
          true,
          "/tmp/shot.png"},
+        {{"--mouse-as-touch"}, "", 0, false, false, "", true},
         {{"--screenshot"}, "--screenshot needs a file name"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},
         {{"--frames", "9223372036854775808"}, "--frames needs a whole number"},
@@ -120,6 +122,7 @@ TEST(ClientOptionsTest, ReadsFramesDataDirAndHelpAndRefusesTheRest) {
         EXPECT_EQ(options.help, c.help);
         EXPECT_EQ(options.headless, c.headless);
         EXPECT_EQ(options.screenshot, c.screenshot);
+        EXPECT_EQ(options.mouseAsTouch, c.mouseAsTouch);
     }
     EXPECT_NE(std::string(ClientOptions::Usage()).find("--help"), std::string::npos);
 }
