@@ -57,8 +57,7 @@ void Animator::SetFloat(std::string_view name, float value) {
 void Animator::SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
     if (dampTime <= 0) return SetFloat(name, value);
     Parameter& p = Get(name, Kind::Float);
-    const float next =
-        Mathf::SmoothDamp(p.floatValue, value, p.dampVelocity, dampTime, deltaTime);
+    const float next = Mathf::SmoothDamp(p.floatValue, value, p.dampVelocity, dampTime, deltaTime);
     if (p.floatValue == next) return;
     p.floatValue = next;
     ++version_;
