@@ -1,0 +1,439 @@
+#include "engine/render/gl/SceneDrawer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/App.h"
+#include "engine/AppFind.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Outline.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderFeature.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/render/gl/GlProgram.h"
+#include "engine/render/gl/GpuCache.h"
+#include "engine/render/gl/SceneShaders.h"
+
+namespace engine::gl {
+namespace {
+
+constexpr const char* kEmptyFragment = "#version 450 core\nvoid main() {}\n";
+// Switching this render feature off skips the outline pass.
+constexpr const char* kOutlineFeature = "Outline";
+
+std::string Joined(const char* header, const char* body) {
+    return std::string(header) + body;
+}
+
+Matrix4x4 FlipZ() {
+    return Matrix4x4::TRS(Vector3::zero(), Quaternion::identity(), Vector3{1, 1, -1});
+}
+
+void SetMatrix(GLuint program, const char* name, const Matrix4x4& m) {
+    glProgramUniformMatrix4fv(program, glGetUniformLocation(program, name), 1, GL_FALSE, m.m);
+}
+
+void SetColorTo(float out[4], Color c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+}  // namespace
+
+SceneDrawer::~SceneDrawer() {
+    glDeleteProgram(litProgram_);
+    glDeleteProgram(depthProgram_);
+    glDeleteProgram(outlineProgram_);
+    glDeleteVertexArrays(1, &vertexArray_);
+    glDeleteBuffers(1, &instanceBuffer_);
+    glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &shadowMap_);
+    glDeleteFramebuffers(1, &shadowFramebuffer_);
+}
+
+bool SceneDrawer::Initialize(std::string& error) {
+    litProgram_ = CompileProgram(Joined(kInstancedVertexHeader, kLitVertex).c_str(), kLitFragment, error);
+    depthProgram_ =
+        CompileProgram(Joined(kInstancedVertexHeader, kDepthVertex).c_str(), kEmptyFragment, error);
+    outlineProgram_ =
+        CompileProgram(Joined(kInstancedVertexHeader, kOutlineVertex).c_str(), kFlatFragment, error);
+    if (!litProgram_ || !depthProgram_ || !outlineProgram_) return false;
+    glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uTexture"), 0);
+    glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uShadowMap"), 1);
+
+    glCreateVertexArrays(1, &vertexArray_);
+    const GLuint perVertex[][3] = {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}};
+    for (const auto& [location, size, offset] : perVertex) {
+        glEnableVertexArrayAttrib(vertexArray_, location);
+        glVertexArrayAttribFormat(vertexArray_, location, static_cast<GLint>(size), GL_FLOAT, GL_FALSE,
+                                  offset);
+        glVertexArrayAttribBinding(vertexArray_, location, 0);
+    }
+    for (GLuint i = 0; i < 6; ++i) {  // four matrix columns, colour, parameters
+        glEnableVertexArrayAttrib(vertexArray_, 3 + i);
+        glVertexArrayAttribFormat(vertexArray_, 3 + i, 4, GL_FLOAT, GL_FALSE, i * 16);
+        glVertexArrayAttribBinding(vertexArray_, 3 + i, 1);
+    }
+    glVertexArrayBindingDivisor(vertexArray_, 1, 1);
+
+    const uint8_t white[] = {255, 255, 255, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &whiteTexture_);
+    glTextureStorage2D(whiteTexture_, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(whiteTexture_, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    return true;
+}
+
+int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int width, int height) {
+    drawCalls_ = 0;
+    renderers_.clear();
+    app.FindObjectsOfType(renderers_);
+    for (Renderer* renderer : renderers_) renderer->SetVisibleByBackEnd(false);
+
+    cameras_.clear();
+    app.FindObjectsOfType(cameras_);
+    std::erase_if(cameras_, [](Camera* c) { return !c->isActiveAndEnabled(); });
+    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
+        bool aTexture = a->targetTexture != nullptr, bTexture = b->targetTexture != nullptr;
+        if (aTexture != bTexture) return aTexture;
+        return a->depth < b->depth;
+    });
+
+    glBindVertexArray(vertexArray_);
+    glDisable(GL_CULL_FACE);
+    for (Camera* camera : cameras_) {
+        Target target{screenFramebuffer, width, height, 0};
+        if (camera->targetTexture) {
+            if (!camera->targetTexture->isRenderTexture()) continue;
+            const GpuTexture& gpu = cache.TextureFor(camera->targetTexture);
+            target = {gpu.framebuffer, gpu.width, gpu.height, gpu.texture};
+        }
+        DrawCamera(app, cache, *camera, target);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+    return drawCalls_;
+}
+
+void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture) {
+    opaque_.clear();
+    transparent_.clear();
+    casters_.clear();
+    outlined_.clear();
+    const Vector3 eye = camera.transform().position();
+    const RenderSettings& settings = RenderSettings::Of(app);
+    auto outlineFeature = RenderFeatures::Of(app).Find(kOutlineFeature);
+    const bool outlinesOn = !outlineFeature || outlineFeature->isActive();
+
+    for (Renderer* renderer : renderers_) {
+        if (!renderer->isActiveAndEnabled() || !renderer->mesh || renderer->mesh->triangles.empty()) continue;
+        const GameObject& object = renderer->gameObject();
+        if ((camera.cullingMask & (1u << (static_cast<unsigned>(object.layer()) & 31u))) == 0) continue;
+        const Transform& t = object.transform();
+        Item item{
+            &cache.MeshFor(renderer->mesh), whiteTexture_, false, 0, (t.position() - eye).magnitude(), {}};
+        const Matrix4x4 model = Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale());
+        std::memcpy(item.instance.model, model.m, sizeof(model.m));
+        item.instance.params[0] = renderer->receiveShadows ? 1.0f : 0.0f;
+
+        const bool drawn = renderer->shadowCastingMode != ShadowCastingMode::ShadowsOnly;
+        const bool casts = renderer->shadowCastingMode != ShadowCastingMode::Off;
+        const size_t slots = std::max<size_t>(renderer->materials.size(), 1);
+        for (size_t slot = 0; slot < slots; ++slot) {
+            const Material& material =
+                renderer->materials.empty() ? defaultMaterial_ : renderer->materials[slot];
+            Item drawnItem = item;
+            SetColorTo(drawnItem.instance.color, material.color());
+            drawnItem.unlit = material.unlit;
+            drawnItem.instance.params[1] = material.unlit ? 1.0f : 0.0f;
+            const Texture* source = material.mainTexture.get();
+            std::shared_ptr<Texture> global;
+            if (!source && !material.globalTexture.empty())
+                global = settings.GetGlobalTexture(material.globalTexture);
+            const std::shared_ptr<Texture>& texture = material.mainTexture ? material.mainTexture : global;
+            if (texture) {
+                unsigned id = cache.TextureFor(texture).texture;
+                if (id != ownTexture) drawnItem.texture = id;
+            }
+            if (casts && !material.transparent) casters_.push_back(drawnItem);
+            if (drawn) (material.transparent ? transparent_ : opaque_).push_back(drawnItem);
+        }
+        if (drawn) renderer->SetVisibleByBackEnd(true);
+        if (!outlinesOn || !drawn) continue;
+        const Outline* outline = object.GetComponentInParent<Outline>();
+        if (outline && outline->isActiveAndEnabled()) {
+            Item outlineItem = item;
+            SetColorTo(outlineItem.instance.color, outline->color);
+            outlineItem.instance.params[2] = outline->width;
+            outlineItem.outlineMode = static_cast<int>(outline->mode);
+            outlined_.push_back(outlineItem);
+        }
+    }
+    CollectParticles(app, camera);
+}
+
+void SceneDrawer::CollectParticles(App& app, const Camera& camera) {
+    particles_.clear();
+    app.FindObjectsOfType(particles_);
+    if (particles_.empty()) return;
+    const Vector3 eye = camera.transform().position();
+    const Quaternion facing = camera.transform().rotation();
+    for (ParticleSystem* system : particles_) {
+        if (!system->isActiveAndEnabled() || !system->isPlaying()) continue;
+        const GameObject& object = system->gameObject();
+        if ((camera.cullingMask & (1u << (static_cast<unsigned>(object.layer()) & 31u))) == 0) continue;
+        const auto& main = system->main;
+        const float t = system->time();
+        const float fade = main.duration > 0 ? std::clamp(1 - t / main.duration, 0.0f, 1.0f) : 1.0f;
+        const Vector3 origin = object.transform().position();
+        const int count = std::max(main.maxParticles, 0);
+        for (int i = 0; i < count; ++i) {
+            // Directions spread evenly over the sphere (a golden-angle spiral).
+            float y = 1 - 2 * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
+            float radius = std::sqrt(std::max(0.0f, 1 - y * y));
+            float angle = 2.39996323f * static_cast<float>(i);
+            Vector3 position = origin + Vector3{std::cos(angle) * radius, y, std::sin(angle) * radius} *
+                                            (main.startSpeed * t);
+            Item item{nullptr, whiteTexture_, true, 0, (position - eye).magnitude(), {}};
+            const Matrix4x4 model = Matrix4x4::TRS(position, facing, Vector3::one() * main.startSize);
+            std::memcpy(item.instance.model, model.m, sizeof(model.m));
+            Color color = main.startColor;
+            color.a *= fade;
+            SetColorTo(item.instance.color, color);
+            item.instance.params[1] = 1;
+            transparent_.push_back(item);
+        }
+    }
+}
+
+void SceneDrawer::DrawRuns(const Item* items, size_t count, bool bindTextures) {
+    if (count == 0) return;
+    upload_.clear();
+    for (size_t i = 0; i < count; ++i) upload_.push_back(items[i].instance);
+    const size_t bytes = upload_.size() * sizeof(Instance);
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+        if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+        glCreateBuffers(1, &instanceBuffer_);
+        glNamedBufferData(instanceBuffer_, static_cast<GLsizeiptr>(instanceCapacity_), nullptr,
+                          GL_STREAM_DRAW);
+        glVertexArrayVertexBuffer(vertexArray_, 1, instanceBuffer_, 0, sizeof(Instance));
+    }
+    glNamedBufferSubData(instanceBuffer_, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
+    size_t start = 0;
+    while (start < count) {
+        size_t end = start + 1;
+        while (end < count && items[end].mesh == items[start].mesh &&
+               items[end].texture == items[start].texture)
+            ++end;
+        const GpuMesh& mesh = *items[start].mesh;
+        glVertexArrayVertexBuffer(vertexArray_, 0, mesh.vertexBuffer, 0, 8 * sizeof(float));
+        glVertexArrayElementBuffer(vertexArray_, mesh.indexBuffer);
+        if (bindTextures) glBindTextureUnit(0, items[start].texture);
+        glDrawElementsInstancedBaseInstance(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                            static_cast<GLsizei>(end - start), static_cast<GLuint>(start));
+        ++drawCalls_;
+        start = end;
+    }
+}
+
+Matrix4x4 SceneDrawer::LightViewProjection(const Camera& camera, const Light& light, float distance) const {
+    const float r = std::max(distance * 0.5f, 0.5f);
+    const Vector3 centre = camera.transform().position() + camera.transform().forward() * r;
+    const Vector3 direction = light.transform().forward().normalized();
+    const Vector3 eye = centre - direction * (r * 2);
+    const Matrix4x4 view =
+        FlipZ() * Matrix4x4::TRS(eye, Quaternion::LookRotation(direction), Vector3::one()).inverse();
+    const float zNear = 0.05f, zFar = r * 4;
+    Matrix4x4 projection = Matrix4x4::identity();
+    projection(0, 0) = 1 / r;
+    projection(1, 1) = 1 / r;
+    projection(2, 2) = -2 / (zFar - zNear);
+    projection(2, 3) = -(zFar + zNear) / (zFar - zNear);
+    return projection * view;
+}
+
+void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+    glViewport(0, 0, shadowResolution_, shadowResolution_);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depthProgram_);
+    SetMatrix(depthProgram_, "uViewProjection", lightViewProjection);
+    std::sort(casters_.begin(), casters_.end(), [](const Item& a, const Item& b) { return a.mesh < b.mesh; });
+    // The depth pass reads no texture, so every caster of a mesh is one run.
+    for (Item& item : casters_) item.texture = 0;
+    DrawRuns(casters_.data(), casters_.size(), false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, const Target& target) {
+    Collect(app, cache, camera, target.ownTexture);
+    const RenderSettings& settings = RenderSettings::Of(app);
+
+    lights_.clear();
+    app.FindObjectsOfType(lights_);
+    const Light* light = nullptr;
+    for (const Light* candidate : lights_)
+        if (candidate->isActiveAndEnabled()) {
+            light = candidate;
+            break;
+        }
+    int shadowMode = 0;
+    Matrix4x4 lightViewProjection = Matrix4x4::identity();
+    if (light && light->shadows != Light::Shadows::None && settings.shadowResolution > 0 &&
+        !casters_.empty()) {
+        if (shadowResolution_ != settings.shadowResolution) {
+            glDeleteTextures(1, &shadowMap_);
+            glDeleteFramebuffers(1, &shadowFramebuffer_);
+            shadowResolution_ = settings.shadowResolution;
+            glCreateTextures(GL_TEXTURE_2D, 1, &shadowMap_);
+            glTextureStorage2D(shadowMap_, 1, GL_DEPTH_COMPONENT24, shadowResolution_, shadowResolution_);
+            glTextureParameteri(shadowMap_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTextureParameteri(shadowMap_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTextureParameteri(shadowMap_, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTextureParameteri(shadowMap_, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glTextureParameteri(shadowMap_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTextureParameteri(shadowMap_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glCreateFramebuffers(1, &shadowFramebuffer_);
+            glNamedFramebufferTexture(shadowFramebuffer_, GL_DEPTH_ATTACHMENT, shadowMap_, 0);
+            glNamedFramebufferDrawBuffer(shadowFramebuffer_, GL_NONE);
+        }
+        lightViewProjection = LightViewProjection(camera, *light, settings.shadowDistance);
+        DrawShadowMap(lightViewProjection);
+        shadowMode = light->shadows == Light::Shadows::Hard ? 1 : 2;
+    }
+
+    const Rect& r = camera.rect;
+    const int x =
+        static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * static_cast<float>(target.width)));
+    const int y =
+        static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * static_cast<float>(target.height)));
+    const int w = std::max(
+        1, static_cast<int>(std::lround(std::clamp(r.width, 0.0f, 1.0f) * static_cast<float>(target.width))));
+    const int h = std::max(1, static_cast<int>(std::lround(std::clamp(r.height, 0.0f, 1.0f) *
+                                                           static_cast<float>(target.height))));
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    if (camera.clearFlags == Camera::ClearFlags::SolidColor) {
+        const Color& c = camera.backgroundColor;
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else if (camera.clearFlags == Camera::ClearFlags::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 viewProjection =
+        camera.projectionMatrix(static_cast<float>(w) / static_cast<float>(h)) * view;
+
+    glUseProgram(litProgram_);
+    SetMatrix(litProgram_, "uViewProjection", viewProjection);
+    SetMatrix(litProgram_, "uView", view);
+    SetMatrix(litProgram_, "uLightViewProjection", lightViewProjection);
+    const Vector3 lightDirection = light ? light->transform().forward().normalized() : Vector3{0, -1, 0};
+    const Color lightColor = light ? light->color * light->intensity : Color{0, 0, 0, 1};
+    glProgramUniform3f(litProgram_, glGetUniformLocation(litProgram_, "uLightDirection"), lightDirection.x,
+                       lightDirection.y, lightDirection.z);
+    glProgramUniform3f(litProgram_, glGetUniformLocation(litProgram_, "uLightColor"), lightColor.r,
+                       lightColor.g, lightColor.b);
+    const Color& ambient = settings.ambientLight;
+    glProgramUniform3f(litProgram_, glGetUniformLocation(litProgram_, "uAmbient"), ambient.r, ambient.g,
+                       ambient.b);
+    glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uShadowMode"), shadowMode);
+    glProgramUniform1f(litProgram_, glGetUniformLocation(litProgram_, "uShadowStrength"),
+                       light ? light->shadowStrength : 0.0f);
+    glProgramUniform1f(litProgram_, glGetUniformLocation(litProgram_, "uShadowTexel"),
+                       shadowResolution_ > 0 ? 1.0f / static_cast<float>(shadowResolution_) : 0.0f);
+    glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uFog"), settings.fog ? 1 : 0);
+    glProgramUniform3f(litProgram_, glGetUniformLocation(litProgram_, "uFogColor"), settings.fogColor.r,
+                       settings.fogColor.g, settings.fogColor.b);
+    glProgramUniform2f(litProgram_, glGetUniformLocation(litProgram_, "uFogRange"), settings.fogStartDistance,
+                       settings.fogEndDistance);
+    glBindTextureUnit(1, shadowMode > 0 ? shadowMap_ : 0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+        return a.mesh != b.mesh ? a.mesh < b.mesh : a.texture < b.texture;
+    });
+    DrawRuns(opaque_.data(), opaque_.size(), true);
+
+    if (!outlined_.empty()) {
+        // Mark each outlined body in the stencil, then draw its widened copy only outside the mark.
+        std::sort(outlined_.begin(), outlined_.end(), [](const Item& a, const Item& b) {
+            return a.outlineMode != b.outlineMode ? a.outlineMode < b.outlineMode : a.mesh < b.mesh;
+        });
+        for (Item& item : outlined_) item.texture = 0;
+        glEnable(GL_STENCIL_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_DEPTH_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glUseProgram(depthProgram_);
+        SetMatrix(depthProgram_, "uViewProjection", viewProjection);
+        DrawRuns(outlined_.data(), outlined_.size(), false);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glUseProgram(outlineProgram_);
+        SetMatrix(outlineProgram_, "uViewProjection", viewProjection);
+        glProgramUniform2f(outlineProgram_, glGetUniformLocation(outlineProgram_, "uViewportSize"),
+                           static_cast<float>(w), static_cast<float>(h));
+        size_t start = 0;
+        while (start < outlined_.size()) {
+            size_t end = start;
+            while (end < outlined_.size() && outlined_[end].outlineMode == outlined_[start].outlineMode)
+                ++end;
+            auto mode = static_cast<Outline::Mode>(outlined_[start].outlineMode);
+            if (mode == Outline::Mode::OutlineAll) {
+                glDisable(GL_DEPTH_TEST);
+            } else {
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(mode == Outline::Mode::OutlineVisible ? GL_LEQUAL : GL_GREATER);
+            }
+            DrawRuns(outlined_.data() + start, end - start, false);
+            start = end;
+        }
+        glDisable(GL_STENCIL_TEST);
+        glClear(GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glUseProgram(litProgram_);
+    }
+
+    if (!transparent_.empty()) {
+        const GpuMesh& quad = cache.MeshFor(Meshes::Of(app).Get(PrimitiveType::Quad));
+        for (Item& item : transparent_)
+            if (!item.mesh) item.mesh = &quad;
+        std::stable_sort(transparent_.begin(), transparent_.end(),
+                         [](const Item& a, const Item& b) { return a.distance > b.distance; });
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        DrawRuns(transparent_.data(), transparent_.size(), true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/math/Matrix4x4.h"
+#include "engine/render/Material.h"
+
+namespace engine {
+class App;
+class Camera;
+class Light;
+class Outline;
+class ParticleSystem;
+class Renderer;
+}  // namespace engine
+
+namespace engine::gl {
+
+class GpuCache;
+struct GpuMesh;
+
+// Draws the scene's cameras in order: render-texture cameras first, then by depth. Per camera: the
+// sun's shadow map, the opaque renderers grouped by mesh, texture and lighting (one instanced draw a
+// group), outlines, then transparent renderers and particles far to near. Every list here keeps its
+// capacity between frames, so a steady scene allocates nothing.
+class SceneDrawer {
+public:
+    SceneDrawer() = default;
+    ~SceneDrawer();
+    SceneDrawer(const SceneDrawer&) = delete;
+    SceneDrawer& operator=(const SceneDrawer&) = delete;
+
+    bool Initialize(std::string& error);
+    // Draws into `screenFramebuffer` (width x height) and the cameras' render textures; returns the
+    // draw calls issued.
+    int Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int width, int height);
+
+private:
+    struct Instance {
+        float model[16];
+        float color[4];
+        float params[4];  // receives shadows, unlit, outline width
+    };
+    struct Item {
+        const GpuMesh* mesh;
+        unsigned texture;
+        bool unlit;
+        int outlineMode;  // outlines only: Outline::Mode
+        float distance;   // from the camera, for far-to-near order
+        Instance instance;
+    };
+    struct Target {
+        unsigned framebuffer;
+        int width, height;
+        unsigned ownTexture;  // a render texture's colour, never sampled while drawn into
+    };
+
+    void DrawCamera(App& app, GpuCache& cache, const Camera& camera, const Target& target);
+    void Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture);
+    void CollectParticles(App& app, const Camera& camera);
+    void DrawShadowMap(const Matrix4x4& lightViewProjection);
+    // Uploads the items and draws them as instanced runs of equal mesh, texture and lighting.
+    void DrawRuns(const Item* items, size_t count, bool bindTextures);
+    Matrix4x4 LightViewProjection(const Camera& camera, const Light& light, float distance) const;
+
+    unsigned litProgram_ = 0, depthProgram_ = 0, outlineProgram_ = 0;
+    unsigned vertexArray_ = 0;
+    unsigned instanceBuffer_ = 0;
+    size_t instanceCapacity_ = 0;
+    unsigned whiteTexture_ = 0;
+    unsigned shadowMap_ = 0, shadowFramebuffer_ = 0;
+    int shadowResolution_ = 0;
+    int drawCalls_ = 0;
+
+    Material defaultMaterial_;  // for renderers without slots: white
+    std::vector<Camera*> cameras_;
+    std::vector<Renderer*> renderers_;
+    std::vector<ParticleSystem*> particles_;
+    std::vector<Light*> lights_;
+    std::vector<Item> opaque_, transparent_, casters_, outlined_;
+    std::vector<Instance> upload_;
+};
+
+}  // namespace engine::gl
