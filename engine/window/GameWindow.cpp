@@ -19,7 +19,11 @@ GameWindow::~GameWindow() {
 
 bool GameWindow::Open(const std::string& title, int width, int height, std::string& error) {
     // Without a window system named in the environment SDL would only probe and print its failures.
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
