@@ -284,12 +284,16 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
             penX += advance;
         }
     };
-    const float labelSize = text.fontSize;
     if (text.richText) {
-        RichText::ForEachRun(text.text, [&](std::string_view run, const RichText::Style& style) {
-            const float size = style.size > 0 ? style.size : labelSize;
-            place(run, style.hasColor ? style.color : text.color,
-                  size / static_cast<float>(FontAtlas::kPixelSize));
+        // One pointer captured, so that the run callback fits std::function's own storage.
+        struct Label {
+            decltype(place)* place;
+            const Text* text;
+        } label{&place, &text};
+        RichText::ForEachRun(text.text, [l = &label](std::string_view run, const RichText::Style& style) {
+            const float size = style.size > 0 ? style.size : l->text->fontSize;
+            (*l->place)(run, style.hasColor ? style.color : l->text->color,
+                        size / static_cast<float>(FontAtlas::kPixelSize));
         });
     } else {
         place(text.text, text.color, labelScale);
