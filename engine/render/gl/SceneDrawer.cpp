@@ -27,6 +27,11 @@ namespace {
 constexpr const char* kEmptyFragment = "#version 450 core\nvoid main() {}\n";
 // Switching this render feature off skips the outline pass.
 constexpr const char* kOutlineFeature = "Outline";
+// The ambient-occlusion features and their depth samples a pixel.
+constexpr struct {
+    const char* name;
+    int samples;
+} kAmbientOcclusionLevels[] = {{"SSAO Low", 4}, {"SSAO Medium", 8}, {"SSAO High", 16}};
 
 std::string Joined(const char* header, const char* body) {
     return std::string(header) + body;
@@ -53,6 +58,10 @@ SceneDrawer::~SceneDrawer() {
     glDeleteProgram(litProgram_);
     glDeleteProgram(depthProgram_);
     glDeleteProgram(outlineProgram_);
+    glDeleteProgram(occlusionProgram_);
+    glDeleteVertexArrays(1, &emptyVertexArray_);
+    glDeleteTextures(1, &occlusionDepth_);
+    glDeleteFramebuffers(1, &occlusionFramebuffer_);
     glDeleteVertexArrays(1, &vertexArray_);
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteTextures(1, &whiteTexture_);
@@ -66,7 +75,9 @@ bool SceneDrawer::Initialize(std::string& error) {
         CompileProgram(Joined(kInstancedVertexHeader, kDepthVertex).c_str(), kEmptyFragment, error);
     outlineProgram_ =
         CompileProgram(Joined(kInstancedVertexHeader, kOutlineVertex).c_str(), kFlatFragment, error);
-    if (!litProgram_ || !depthProgram_ || !outlineProgram_) return false;
+    occlusionProgram_ = CompileProgram(kFullScreenVertex, kAmbientOcclusionFragment, error);
+    if (!litProgram_ || !depthProgram_ || !outlineProgram_ || !occlusionProgram_) return false;
+    glCreateVertexArrays(1, &emptyVertexArray_);
     glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uTexture"), 0);
     glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uShadowMap"), 1);
 
@@ -294,8 +305,8 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         }
     int shadowMode = 0;
     Matrix4x4 lightViewProjection = Matrix4x4::identity();
-    if (light && light->shadows != Light::Shadows::None && settings.shadowResolution > 0 &&
-        !casters_.empty()) {
+    if (light && camera.renderShadows && light->shadows != Light::Shadows::None &&
+        settings.shadowResolution > 0 && !casters_.empty()) {
         if (shadowResolution_ != settings.shadowResolution) {
             glDeleteTextures(1, &shadowMap_);
             glDeleteFramebuffers(1, &shadowFramebuffer_);
@@ -377,6 +388,12 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
     });
     DrawRuns(opaque_.data(), opaque_.size(), true);
 
+    if (const int samples = AmbientOcclusionSamples(app); samples > 0 && !opaque_.empty()) {
+        DrawAmbientOcclusion(camera, target, x, y, w, h, samples);
+        glBindVertexArray(vertexArray_);
+        glUseProgram(litProgram_);
+    }
+
     if (!outlined_.empty()) {
         // Mark each outlined body in the stencil, then draw its widened copy only outside the mark.
         std::sort(outlined_.begin(), outlined_.end(), [](const Item& a, const Item& b) {
@@ -434,6 +451,57 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+}
+
+int SceneDrawer::AmbientOcclusionSamples(App& app) const {
+    const RenderFeatures& features = RenderFeatures::Of(app);
+    int samples = 0;
+    for (const auto& level : kAmbientOcclusionLevels)
+        if (auto feature = features.Find(level.name); feature && feature->isActive()) samples = level.samples;
+    return samples;
+}
+
+void SceneDrawer::DrawAmbientOcclusion(const Camera& camera, const Target& target, int x, int y, int w, int h,
+                                       int samples) {
+    // The pass reads the depth buffer it multiplies over, so it works on a copy.
+    if (occlusionWidth_ != w || occlusionHeight_ != h) {
+        glDeleteTextures(1, &occlusionDepth_);
+        glDeleteFramebuffers(1, &occlusionFramebuffer_);
+        occlusionWidth_ = w;
+        occlusionHeight_ = h;
+        glCreateTextures(GL_TEXTURE_2D, 1, &occlusionDepth_);
+        glTextureStorage2D(occlusionDepth_, 1, GL_DEPTH24_STENCIL8, w, h);
+        glTextureParameteri(occlusionDepth_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(occlusionDepth_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTextureParameteri(occlusionDepth_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTextureParameteri(occlusionDepth_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glCreateFramebuffers(1, &occlusionFramebuffer_);
+        glNamedFramebufferTexture(occlusionFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, occlusionDepth_, 0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBlitNamedFramebuffer(target.framebuffer, occlusionFramebuffer_, x, y, x + w, y + h, 0, 0, w, h,
+                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(occlusionProgram_);
+    glProgramUniform1i(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uDepth"), 0);
+    glProgramUniform2f(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uClip"),
+                       camera.nearClipPlane, camera.farClipPlane);
+    glProgramUniform1i(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uOrthographic"),
+                       camera.orthographic ? 1 : 0);
+    glProgramUniform1i(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uSamples"), samples);
+    glProgramUniform2f(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uTexel"),
+                       1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+    glBindTextureUnit(0, occlusionDepth_);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    glBindVertexArray(emptyVertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace engine::gl
