@@ -112,11 +112,16 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
     cameras_.clear();
     app.FindObjectsOfType(cameras_);
     std::erase_if(cameras_, [](Camera* c) { return !c->isActiveAndEnabled(); });
-    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
+    // Cameras are few: an insertion sort keeps equal ones in scene order without the buffer
+    // std::stable_sort would allocate each frame.
+    const auto before = [](const Camera* a, const Camera* b) {
         bool aTexture = a->targetTexture != nullptr, bTexture = b->targetTexture != nullptr;
         if (aTexture != bTexture) return aTexture;
         return a->depth < b->depth;
-    });
+    };
+    for (size_t i = 1; i < cameras_.size(); ++i)
+        for (size_t k = i; k > 0 && before(cameras_[k], cameras_[k - 1]); --k)
+            std::swap(cameras_[k], cameras_[k - 1]);
 
     glBindVertexArray(vertexArray_);
     glDisable(GL_CULL_FACE);
@@ -442,8 +447,10 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         const GpuMesh& quad = cache.MeshFor(Meshes::Of(app).Get(PrimitiveType::Quad));
         for (Item& item : transparent_)
             if (!item.mesh) item.mesh = &quad;
-        std::stable_sort(transparent_.begin(), transparent_.end(),
-                         [](const Item& a, const Item& b) { return a.distance > b.distance; });
+        std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) {
+            if (a.distance != b.distance) return a.distance > b.distance;
+            return a.mesh != b.mesh ? a.mesh < b.mesh : a.texture < b.texture;
+        });
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
