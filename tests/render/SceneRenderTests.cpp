@@ -75,6 +75,25 @@ TEST_F(SceneRender, CullingMaskDrawsOnlyTheLayersItNames) {
     }
 }
 
+TEST_F(SceneRender, OnlyRenderersInsideTheViewCountAsVisibleAndAreDrawn) {
+    AddCamera({0, 0, -5}, {0, 0, 0});
+    engine::MeshRenderer& cube = AddShape(PrimitiveType::Cube, {0, 0, 0}, Color::red());
+    struct Case {
+        Vector3 position;
+        bool visible;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, true}, Case{{0, 0, -10}, false}, Case{{30, 0, 0}, false},
+                          Case{{3.9f, 0, 0}, true}, Case{{0, 0, 2000}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.position.x << " " << c.position.z);
+        cube.transform().SetPosition(c.position);
+        Render();
+        EXPECT_EQ(cube.isVisible(), c.visible);
+    }
+    cube.transform().SetPosition({0, 0, -10});
+    Render();
+    EXPECT_EQ(renderer->lastDrawCalls(), 0);
+}
+
 TEST_F(SceneRender, ShadowFallsOnThePlaneBelowACubeOnlyWhenTheLightCastsOne) {
     engine::Camera& camera = AddCamera({0, 6, -6}, {0, 0, 0});
     AddShape(PrimitiveType::Plane, {0, 0, 0}, Color::white());

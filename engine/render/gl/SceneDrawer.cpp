@@ -139,7 +139,8 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
     return drawCalls_;
 }
 
-void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture) {
+void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture,
+                          const Matrix4x4& viewProjection) {
     opaque_.clear();
     transparent_.clear();
     casters_.clear();
@@ -148,6 +149,21 @@ void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsig
     const RenderSettings& settings = RenderSettings::Of(app);
     auto outlineFeature = RenderFeatures::Of(app).Find(kOutlineFeature);
     const bool outlinesOn = !outlineFeature || outlineFeature->isActive();
+    // The view's six planes (left, right, bottom, top, near, far), each as (normal, offset) with the
+    // inside positive.
+    Vector4 planes[6];
+    for (int axis = 0; axis < 3; ++axis) {
+        const Vector4 w = viewProjection.GetRow(3), a = viewProjection.GetRow(axis);
+        planes[axis * 2] = {w.x + a.x, w.y + a.y, w.z + a.z, w.w + a.w};
+        planes[axis * 2 + 1] = {w.x - a.x, w.y - a.y, w.z - a.z, w.w - a.w};
+    }
+    const auto inView = [&planes](const Vector3& centre, float radius) {
+        for (const Vector4& p : planes) {
+            const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius * length) return false;
+        }
+        return true;
+    };
 
     for (Renderer* renderer : renderers_) {
         if (!renderer->isActiveAndEnabled() || !renderer->mesh || renderer->mesh->triangles.empty()) continue;
@@ -160,7 +176,14 @@ void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsig
         std::memcpy(item.instance.model, model.m, sizeof(model.m));
         item.instance.params[0] = renderer->receiveShadows ? 1.0f : 0.0f;
 
-        const bool drawn = renderer->shadowCastingMode != ShadowCastingMode::ShadowsOnly;
+        const GpuMesh& mesh = *item.mesh;
+        const Vector3 scale = t.lossyScale();
+        const float largestScale = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        const bool seen =
+            inView(model.MultiplyPoint3x4({mesh.boundsCentre[0], mesh.boundsCentre[1], mesh.boundsCentre[2]}),
+                   mesh.boundsRadius * largestScale);
+        // Out of view it still casts its shadow into the view.
+        const bool drawn = seen && renderer->shadowCastingMode != ShadowCastingMode::ShadowsOnly;
         const bool casts = renderer->shadowCastingMode != ShadowCastingMode::Off;
         const size_t slots = std::max<size_t>(renderer->materials.size(), 1);
         for (size_t slot = 0; slot < slots; ++slot) {
@@ -297,7 +320,20 @@ void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection) {
 }
 
 void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, const Target& target) {
-    Collect(app, cache, camera, target.ownTexture);
+    const Rect& r = camera.rect;
+    const int x =
+        static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * static_cast<float>(target.width)));
+    const int y =
+        static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * static_cast<float>(target.height)));
+    const int w = std::max(
+        1, static_cast<int>(std::lround(std::clamp(r.width, 0.0f, 1.0f) * static_cast<float>(target.width))));
+    const int h = std::max(1, static_cast<int>(std::lround(std::clamp(r.height, 0.0f, 1.0f) *
+                                                           static_cast<float>(target.height))));
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 viewProjection =
+        camera.projectionMatrix(static_cast<float>(w) / static_cast<float>(h)) * view;
+
+    Collect(app, cache, camera, target.ownTexture, viewProjection);
     const RenderSettings& settings = RenderSettings::Of(app);
 
     lights_.clear();
@@ -333,15 +369,6 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         shadowMode = light->shadows == Light::Shadows::Hard ? 1 : 2;
     }
 
-    const Rect& r = camera.rect;
-    const int x =
-        static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * static_cast<float>(target.width)));
-    const int y =
-        static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * static_cast<float>(target.height)));
-    const int w = std::max(
-        1, static_cast<int>(std::lround(std::clamp(r.width, 0.0f, 1.0f) * static_cast<float>(target.width))));
-    const int h = std::max(1, static_cast<int>(std::lround(std::clamp(r.height, 0.0f, 1.0f) *
-                                                           static_cast<float>(target.height))));
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
@@ -355,10 +382,6 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
     } else if (camera.clearFlags == Camera::ClearFlags::Depth) {
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-
-    const Matrix4x4 view = camera.worldToCameraMatrix();
-    const Matrix4x4 viewProjection =
-        camera.projectionMatrix(static_cast<float>(w) / static_cast<float>(h)) * view;
 
     glUseProgram(litProgram_);
     SetMatrix(litProgram_, "uViewProjection", viewProjection);

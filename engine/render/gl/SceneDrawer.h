@@ -62,7 +62,10 @@ private:
     };
 
     void DrawCamera(App& app, GpuCache& cache, const Camera& camera, const Target& target);
-    void Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture);
+    // Gathers what the camera draws: renderers on its layers whose bounds touch its view (and the
+    // shadow casters wherever they are), and the playing particle systems.
+    void Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture,
+                 const Matrix4x4& viewProjection);
     void CollectParticles(App& app, const Camera& camera);
     void DrawShadowMap(const Matrix4x4& lightViewProjection);
     // The depth samples of the active ambient-occlusion feature, 0 when none is active.
