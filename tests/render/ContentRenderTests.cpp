@@ -7,36 +7,26 @@
 #include "engine/AppFind.h"
 #include "engine/SceneManager.h"
 #include "engine/platform/Screen.h"
-#include "engine/render/gl/GlRenderer.h"
-#include "engine/render/gl/OffscreenContext.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/app/Utils.h"
-#include "tests/support/TempDir.h"
+#include "tests/render/RenderFixture.h"
 
 namespace {
 
 // The framebuffer is a quarter of the screen's size each way: the UI scales down to it.
-constexpr int kWidth = 320, kHeight = 180, kScale = 4;
-
-class ContentRender : public ::testing::Test {
+class ContentRender : public rendertest::OffscreenFixture<320, 180, 4> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.error();
-        app.screen().width = kWidth * kScale;
-        app.screen().height = kHeight * kScale;
+        OffscreenFixture::SetUp();
         content::RegisterContent(app);
-        renderer = std::make_unique<engine::gl::GlRenderer>(app);
-        ASSERT_TRUE(renderer->Initialize());
     }
-    void TearDown() override { renderer.reset(); }
 
     void Show(const char* scene) {
         ASSERT_TRUE(app.sceneManager().LoadScene(scene));
         for (int i = 0; i < 5; ++i) app.Step(0.02f);
         ASSERT_EQ(app.sceneManager().activeSceneName(), scene);
-        renderer->RenderFrame(kWidth, kHeight);
-        pixels = renderer->ReadPixels(kWidth, kHeight);
+        Render();
     }
 
     // Counts the framebuffer pixels inside an element's screen rect that `match` accepts.
@@ -48,18 +38,11 @@ protected:
              ++y)
             for (int x = static_cast<int>(r.xMin()) / kScale + 1; x < static_cast<int>(r.xMax()) / kScale - 1;
                  ++x) {
-                const size_t i = (static_cast<size_t>(kHeight - 1 - y) * kWidth + static_cast<size_t>(x)) * 4;
-                if (match(pixels[i], pixels[i + 1], pixels[i + 2])) ++count;
+                const rendertest::Rgba p = At(x, kHeight - 1 - y);
+                if (match(p.r, p.g, p.b)) ++count;
             }
         return count;
     }
-
-    testsupport::TempDir dir;
-    engine::App app{engine::AppOptions{.name = "client", .dataDir = dir.path()}};
-    engine::App::Scope scope{app};
-    engine::gl::OffscreenContext context;
-    std::unique_ptr<engine::gl::GlRenderer> renderer;
-    std::vector<uint8_t> pixels;
 };
 
 TEST_F(ContentRender, MenuButtonsShowTheirColourAndCaptions) {
@@ -82,13 +65,9 @@ TEST_F(ContentRender, MenuButtonsShowTheirColourAndCaptions) {
 
 TEST_F(ContentRender, MapShowsItsGroundUnderTheSky) {
     Show(content::kMapScene);
-    const auto at = [this](int x, int y) {
-        return &pixels[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
-    };
-    const uint8_t* ground = at(kWidth / 2, kHeight * 3 / 4);
-    EXPECT_GT(ground[1], ground[0] + 30) << "green";
-    const uint8_t* sky = at(kWidth / 2, 2);
-    EXPECT_GT(sky[2], 200) << "blue";
+    const rendertest::Rgba ground = At(kWidth / 2, kHeight * 3 / 4), sky = At(kWidth / 2, 2);
+    EXPECT_GT(ground.g, ground.r + 30) << "green";
+    EXPECT_GT(sky.b, 200) << "blue";
 }
 
 }  // namespace

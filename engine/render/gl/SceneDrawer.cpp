@@ -82,24 +82,13 @@ bool SceneDrawer::Initialize(std::string& error) {
     glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uShadowMap"), 1);
 
     glCreateVertexArrays(1, &vertexArray_);
-    const GLuint perVertex[][3] = {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}};
-    for (const auto& [location, size, offset] : perVertex) {
-        glEnableVertexArrayAttrib(vertexArray_, location);
-        glVertexArrayAttribFormat(vertexArray_, location, static_cast<GLint>(size), GL_FLOAT, GL_FALSE,
-                                  offset);
-        glVertexArrayAttribBinding(vertexArray_, location, 0);
-    }
-    for (GLuint i = 0; i < 6; ++i) {  // four matrix columns, colour, parameters
-        glEnableVertexArrayAttrib(vertexArray_, 3 + i);
-        glVertexArrayAttribFormat(vertexArray_, 3 + i, 4, GL_FLOAT, GL_FALSE, i * 16);
-        glVertexArrayAttribBinding(vertexArray_, 3 + i, 1);
-    }
+    DefineFloatAttributes(vertexArray_, 0, {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}});
+    // Per instance: four matrix columns, colour, parameters.
+    DefineFloatAttributes(vertexArray_, 1,
+                          {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}, {6, 4, 48}, {7, 4, 64}, {8, 4, 80}});
     glVertexArrayBindingDivisor(vertexArray_, 1, 1);
 
-    const uint8_t white[] = {255, 255, 255, 255};
-    glCreateTextures(GL_TEXTURE_2D, 1, &whiteTexture_);
-    glTextureStorage2D(whiteTexture_, 1, GL_RGBA8, 1, 1);
-    glTextureSubImage2D(whiteTexture_, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    whiteTexture_ = CreateSolidTexture({255, 255, 255, 255});
     return true;
 }
 
@@ -193,11 +182,9 @@ void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsig
             SetColorTo(drawnItem.instance.color, material.color());
             drawnItem.unlit = material.unlit;
             drawnItem.instance.params[1] = material.unlit ? 1.0f : 0.0f;
-            const Texture* source = material.mainTexture.get();
-            std::shared_ptr<Texture> global;
-            if (!source && !material.globalTexture.empty())
-                global = settings.GetGlobalTexture(material.globalTexture);
-            const std::shared_ptr<Texture>& texture = material.mainTexture ? material.mainTexture : global;
+            const std::shared_ptr<Texture>& texture = material.mainTexture || material.globalTexture.empty()
+                                                          ? material.mainTexture
+                                                          : settings.GetGlobalTexture(material.globalTexture);
             if (texture) {
                 unsigned id = cache.TextureFor(texture).texture;
                 if (id != ownTexture) drawnItem.texture = id;
@@ -352,17 +339,8 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
             glDeleteTextures(1, &shadowMap_);
             glDeleteFramebuffers(1, &shadowFramebuffer_);
             shadowResolution_ = settings.shadowResolution;
-            glCreateTextures(GL_TEXTURE_2D, 1, &shadowMap_);
-            glTextureStorage2D(shadowMap_, 1, GL_DEPTH_COMPONENT24, shadowResolution_, shadowResolution_);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glCreateFramebuffers(1, &shadowFramebuffer_);
-            glNamedFramebufferTexture(shadowFramebuffer_, GL_DEPTH_ATTACHMENT, shadowMap_, 0);
-            glNamedFramebufferDrawBuffer(shadowFramebuffer_, GL_NONE);
+            CreateDepthTarget(GL_DEPTH_COMPONENT24, shadowResolution_, shadowResolution_, GL_LINEAR, true,
+                              shadowMap_, shadowFramebuffer_);
         }
         lightViewProjection = LightViewProjection(camera, *light, settings.shadowDistance);
         DrawShadowMap(lightViewProjection);
@@ -499,14 +477,8 @@ void SceneDrawer::DrawAmbientOcclusion(const Camera& camera, const Target& targe
         glDeleteFramebuffers(1, &occlusionFramebuffer_);
         occlusionWidth_ = w;
         occlusionHeight_ = h;
-        glCreateTextures(GL_TEXTURE_2D, 1, &occlusionDepth_);
-        glTextureStorage2D(occlusionDepth_, 1, GL_DEPTH24_STENCIL8, w, h);
-        glTextureParameteri(occlusionDepth_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTextureParameteri(occlusionDepth_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTextureParameteri(occlusionDepth_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTextureParameteri(occlusionDepth_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glCreateFramebuffers(1, &occlusionFramebuffer_);
-        glNamedFramebufferTexture(occlusionFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, occlusionDepth_, 0);
+        CreateDepthTarget(GL_DEPTH24_STENCIL8, w, h, GL_NEAREST, false, occlusionDepth_,
+                          occlusionFramebuffer_);
     }
     glDisable(GL_SCISSOR_TEST);
     glBlitNamedFramebuffer(target.framebuffer, occlusionFramebuffer_, x, y, x + w, y + h, 0, 0, w, h,

@@ -101,17 +101,8 @@ bool UiDrawer::Initialize(std::string& error) {
     if (!program_) return false;
     glProgramUniform1i(program_, glGetUniformLocation(program_, "uTexture"), 0);
     glCreateVertexArrays(1, &vertexArray_);
-    const GLuint attributes[][3] = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
-    for (const auto& [location, size, offset] : attributes) {
-        glEnableVertexArrayAttrib(vertexArray_, location);
-        glVertexArrayAttribFormat(vertexArray_, location, static_cast<GLint>(size), GL_FLOAT, GL_FALSE,
-                                  offset);
-        glVertexArrayAttribBinding(vertexArray_, location, 0);
-    }
-    const uint8_t white[] = {255, 255, 255, 255};
-    glCreateTextures(GL_TEXTURE_2D, 1, &whiteTexture_);
-    glTextureStorage2D(whiteTexture_, 1, GL_RGBA8, 1, 1);
-    glTextureSubImage2D(whiteTexture_, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    DefineFloatAttributes(vertexArray_, 0, {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}});
+    whiteTexture_ = CreateSolidTexture({255, 255, 255, 255});
     return true;
 }
 
