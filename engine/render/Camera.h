@@ -36,6 +36,8 @@ public:
     uint32_t cullingMask = 0xFFFFFFFFu;
     // The part of the screen (or target texture) drawn into, as fractions of it (0..1).
     Rect rect{0, 0, 1, 1};
+    // Whether the sun's shadows show in this camera's view (the graphics settings' shadow switch).
+    bool renderShadows = true;
     // A render texture to draw into instead of the screen; null draws to the screen.
     std::shared_ptr<Texture> targetTexture;
 

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "engine/math/Color.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
 class App;
-class Texture;
 
 // The App's lighting environment and the renderer's shared inputs: ambient light, linear fog, the
 // shadow quality (the graphics settings' levels map onto it) and global shader textures, which any
@@ -30,12 +28,16 @@ public:
     // How far in front of the camera shadows are drawn, in world units.
     float shadowDistance = 40;
 
-    void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture);
+    void SetGlobalTexture(std::string_view name, std::shared_ptr<Texture> texture) {
+        globalTextures_.Set(name, std::move(texture));
+    }
     // The texture set under that name, or null.
-    std::shared_ptr<Texture> GetGlobalTexture(std::string_view name) const;
+    const std::shared_ptr<Texture>& GetGlobalTexture(std::string_view name) const {
+        return globalTextures_.Find(name);
+    }
 
 private:
-    std::map<std::string, std::shared_ptr<Texture>, std::less<>> globalTextures_;
+    Textures globalTextures_;
 };
 
 }  // namespace engine

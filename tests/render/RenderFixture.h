@@ -22,22 +22,45 @@ struct Rgba {
     int r, g, b, a;
 };
 
-// An App drawn offscreen (EGL, software rasteriser) at a small size, with helpers that build a scene
-// and read pixels back. Pixels are addressed from the top-left corner.
-class RenderFixture : public ::testing::Test {
+// An App drawn offscreen (EGL, software rasteriser) into a Width x Height framebuffer, its screen
+// (the UI's canvas) ScreenScale times that size. Pixels are addressed from the top-left corner.
+template <int Width, int Height, int ScreenScale = 1>
+class OffscreenFixture : public ::testing::Test {
 protected:
-    static constexpr int kWidth = 96;
-    static constexpr int kHeight = 64;
+    static constexpr int kWidth = Width;
+    static constexpr int kHeight = Height;
+    static constexpr int kScale = ScreenScale;
 
     void SetUp() override {
         ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.error();
-        app.screen().width = kWidth;
-        app.screen().height = kHeight;
+        app.screen().width = kWidth * kScale;
+        app.screen().height = kHeight * kScale;
         renderer = std::make_unique<engine::gl::GlRenderer>(app);
         ASSERT_TRUE(renderer->Initialize());
     }
     void TearDown() override { renderer.reset(); }
 
+    void Render() {
+        renderer->RenderFrame(kWidth, kHeight);
+        pixels = renderer->ReadPixels(kWidth, kHeight);
+    }
+
+    Rgba At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+
+    testsupport::TempDir dir;
+    engine::App app{engine::AppOptions{.name = "render", .dataDir = dir.path()}};
+    engine::App::Scope scope{app};
+    engine::gl::OffscreenContext context;
+    std::unique_ptr<engine::gl::GlRenderer> renderer;
+    std::vector<uint8_t> pixels;
+};
+
+// A small offscreen App with helpers that build a scene.
+class RenderFixture : public OffscreenFixture<96, 64> {
+protected:
     engine::Camera& AddCamera(engine::Vector3 position, engine::Vector3 lookAt) {
         engine::GameObject& object = app.CreateGameObject("camera");
         object.transform().SetPosition(position);
@@ -63,23 +86,6 @@ protected:
         object.transform().SetForward(direction);
         return object.AddComponent<engine::Light>();
     }
-
-    void Render() {
-        renderer->RenderFrame(kWidth, kHeight);
-        pixels = renderer->ReadPixels(kWidth, kHeight);
-    }
-
-    Rgba At(int x, int y) const {
-        const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-    }
-
-    testsupport::TempDir dir;
-    engine::App app{engine::AppOptions{.name = "render", .dataDir = dir.path()}};
-    engine::App::Scope scope{app};
-    engine::gl::OffscreenContext context;
-    std::unique_ptr<engine::gl::GlRenderer> renderer;
-    std::vector<uint8_t> pixels;
 };
 
 }  // namespace rendertest

@@ -75,21 +75,45 @@ TEST_F(SceneRender, CullingMaskDrawsOnlyTheLayersItNames) {
     }
 }
 
+TEST_F(SceneRender, OnlyRenderersInsideTheViewCountAsVisibleAndAreDrawn) {
+    AddCamera({0, 0, -5}, {0, 0, 0});
+    engine::MeshRenderer& cube = AddShape(PrimitiveType::Cube, {0, 0, 0}, Color::red());
+    struct Case {
+        Vector3 position;
+        bool visible;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, true}, Case{{0, 0, -10}, false}, Case{{30, 0, 0}, false},
+                          Case{{3.9f, 0, 0}, true}, Case{{0, 0, 2000}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.position.x << " " << c.position.z);
+        cube.transform().SetPosition(c.position);
+        Render();
+        EXPECT_EQ(cube.isVisible(), c.visible);
+    }
+    cube.transform().SetPosition({0, 0, -10});
+    Render();
+    EXPECT_EQ(renderer->lastDrawCalls(), 0);
+}
+
 TEST_F(SceneRender, ShadowFallsOnThePlaneBelowACubeOnlyWhenTheLightCastsOne) {
-    AddCamera({0, 6, -6}, {0, 0, 0});
+    engine::Camera& camera = AddCamera({0, 6, -6}, {0, 0, 0});
     AddShape(PrimitiveType::Plane, {0, 0, 0}, Color::white());
     AddShape(PrimitiveType::Cube, {2, 1.5f, 0}, Color::white());
     engine::Light& sun = AddSun({-1, -1, 0});  // the cube's shadow lands left of it, at about x = 0.5
     struct Case {
         engine::Light::Shadows shadows;
         int resolution;
+        bool cameraShadows;
         bool shadowed;
     };
-    for (const Case& c :
-         {Case{engine::Light::Shadows::Soft, 2048, true}, Case{engine::Light::Shadows::Hard, 512, true},
-          Case{engine::Light::Shadows::None, 2048, false}, Case{engine::Light::Shadows::Soft, 0, false}}) {
-        SCOPED_TRACE(static_cast<int>(c.shadows) * 10000 + c.resolution);
+    for (const Case& c : {Case{engine::Light::Shadows::Soft, 2048, true, true},
+                          Case{engine::Light::Shadows::Hard, 512, true, true},
+                          Case{engine::Light::Shadows::None, 2048, true, false},
+                          Case{engine::Light::Shadows::Soft, 0, true, false},
+                          Case{engine::Light::Shadows::Soft, 2048, false, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.shadows) << " " << c.resolution << " " << c.cameraShadows);
         sun.shadows = c.shadows;
+        camera.renderShadows = c.cameraShadows;
         engine::RenderSettings::Of(app).shadowResolution = c.resolution;
         Render();
         // The plane's centre lies in the shadow; its near left corner does not.
@@ -197,6 +221,32 @@ TEST_F(SceneRender, PlayingParticleSystemDrawsFadingBillboards) {
     Render();
     const int later = At(kWidth / 2, kHeight / 2).r;
     EXPECT_NEAR(later, 128, 8);  // half way through its cycle
+}
+
+TEST_F(SceneRender, AmbientOcclusionDarkensTheFloorAtAWallWhileItsFeatureIsActive) {
+    AddCamera({0, 2, -4}, {0, 0.5f, 0});
+    AddShape(PrimitiveType::Plane, {0, 0, 0}, Color::white()).materials[0].unlit = true;
+    AddShape(PrimitiveType::Cube, {0, 1, 1}, Color{0.8f, 0.8f, 0.8f, 1}, {6, 2, 1}).materials[0].unlit = true;
+    auto& features = engine::RenderFeatures::Of(app);
+    Render();
+    // The wall's foot: the first floor row below the wall, found from the middle column upwards.
+    int foot = kHeight - 1;
+    while (foot > 0 && At(kWidth / 2, foot).r == 255) --foot;
+    const int floorRow = foot + 2, openRow = kHeight - 2;
+    ASSERT_EQ(At(kWidth / 2, floorRow).r, 255);
+    struct Case {
+        const char* active;  // the one active feature, or null for none
+        bool darker;
+    };
+    for (const Case& c :
+         {Case{nullptr, false}, Case{"SSAO Low", true}, Case{"SSAO Medium", true}, Case{"SSAO High", true}}) {
+        SCOPED_TRACE(c.active ? c.active : "none");
+        for (const char* name : {"SSAO Low", "SSAO Medium", "SSAO High"})
+            features.Get(name)->SetActive(c.active && std::string(name) == c.active);
+        Render();
+        EXPECT_EQ(At(kWidth / 2, floorRow).r < 235, c.darker);
+        EXPECT_EQ(At(kWidth / 2, openRow).r, 255) << "open floor stays lit";
+    }
 }
 
 TEST_F(SceneRender, FogBlendsFarSurfacesTowardsItsColour) {

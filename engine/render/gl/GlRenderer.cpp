@@ -48,6 +48,13 @@ void GlRenderer::RenderFrame(int width, int height) {
     GLint framebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     const auto target = static_cast<unsigned>(framebuffer);
+    // Cameras clear what they draw over; a frame without one (a screen of UI alone) starts black.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     impl_->drawCalls += impl_->scene.Draw(impl_->app, impl_->cache, target, width, height);
     impl_->drawCalls += impl_->ui.Draw(impl_->app, impl_->cache, target, width, height);
 }

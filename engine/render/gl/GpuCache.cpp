@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/render/Mesh.h"
@@ -27,6 +28,19 @@ void Upload(GpuMesh& gpu, const Mesh& mesh) {
                       mesh.triangles.data(), GL_STATIC_DRAW);
     gpu.indexCount = static_cast<int>(mesh.triangles.size());
     gpu.version = mesh.version();
+    // The box's centre and the farthest vertex from it: loose, but enough to skip what no camera sees.
+    Vector3 lower = mesh.vertices.empty() ? Vector3{} : mesh.vertices.front(), upper = lower;
+    for (const Vector3& p : mesh.vertices) {
+        lower = Vector3::Min(lower, p);
+        upper = Vector3::Max(upper, p);
+    }
+    const Vector3 centre = (lower + upper) * 0.5f;
+    float radius = 0;
+    for (const Vector3& p : mesh.vertices) radius = std::max(radius, (p - centre).magnitude());
+    gpu.boundsCentre[0] = centre.x;
+    gpu.boundsCentre[1] = centre.y;
+    gpu.boundsCentre[2] = centre.z;
+    gpu.boundsRadius = radius;
 }
 
 void Free(GpuTexture& gpu) {

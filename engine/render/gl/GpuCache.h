@@ -15,6 +15,8 @@ struct GpuMesh {
     unsigned vertexBuffer = 0;  // position, normal, uv interleaved (8 floats a vertex)
     unsigned indexBuffer = 0;
     int indexCount = 0;
+    float boundsCentre[3] = {0, 0, 0};  // a sphere around every vertex, in mesh space
+    float boundsRadius = 0;
     uint64_t version = 0;
     std::weak_ptr<Mesh> source;  // an entry whose mesh died is rebuilt when its address is reused
 };

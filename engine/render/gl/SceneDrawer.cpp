@@ -27,6 +27,11 @@ namespace {
 constexpr const char* kEmptyFragment = "#version 450 core\nvoid main() {}\n";
 // Switching this render feature off skips the outline pass.
 constexpr const char* kOutlineFeature = "Outline";
+// The ambient-occlusion features and their depth samples a pixel.
+constexpr struct {
+    const char* name;
+    int samples;
+} kAmbientOcclusionLevels[] = {{"SSAO Low", 4}, {"SSAO Medium", 8}, {"SSAO High", 16}};
 
 std::string Joined(const char* header, const char* body) {
     return std::string(header) + body;
@@ -53,6 +58,10 @@ SceneDrawer::~SceneDrawer() {
     glDeleteProgram(litProgram_);
     glDeleteProgram(depthProgram_);
     glDeleteProgram(outlineProgram_);
+    glDeleteProgram(occlusionProgram_);
+    glDeleteVertexArrays(1, &emptyVertexArray_);
+    glDeleteTextures(1, &occlusionDepth_);
+    glDeleteFramebuffers(1, &occlusionFramebuffer_);
     glDeleteVertexArrays(1, &vertexArray_);
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteTextures(1, &whiteTexture_);
@@ -66,29 +75,20 @@ bool SceneDrawer::Initialize(std::string& error) {
         CompileProgram(Joined(kInstancedVertexHeader, kDepthVertex).c_str(), kEmptyFragment, error);
     outlineProgram_ =
         CompileProgram(Joined(kInstancedVertexHeader, kOutlineVertex).c_str(), kFlatFragment, error);
-    if (!litProgram_ || !depthProgram_ || !outlineProgram_) return false;
+    occlusionProgram_ = CompileProgram(kFullScreenVertex, kAmbientOcclusionFragment, error);
+    if (!litProgram_ || !depthProgram_ || !outlineProgram_ || !occlusionProgram_) return false;
+    glCreateVertexArrays(1, &emptyVertexArray_);
     glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uTexture"), 0);
     glProgramUniform1i(litProgram_, glGetUniformLocation(litProgram_, "uShadowMap"), 1);
 
     glCreateVertexArrays(1, &vertexArray_);
-    const GLuint perVertex[][3] = {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}};
-    for (const auto& [location, size, offset] : perVertex) {
-        glEnableVertexArrayAttrib(vertexArray_, location);
-        glVertexArrayAttribFormat(vertexArray_, location, static_cast<GLint>(size), GL_FLOAT, GL_FALSE,
-                                  offset);
-        glVertexArrayAttribBinding(vertexArray_, location, 0);
-    }
-    for (GLuint i = 0; i < 6; ++i) {  // four matrix columns, colour, parameters
-        glEnableVertexArrayAttrib(vertexArray_, 3 + i);
-        glVertexArrayAttribFormat(vertexArray_, 3 + i, 4, GL_FLOAT, GL_FALSE, i * 16);
-        glVertexArrayAttribBinding(vertexArray_, 3 + i, 1);
-    }
+    DefineFloatAttributes(vertexArray_, 0, {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}});
+    // Per instance: four matrix columns, colour, parameters.
+    DefineFloatAttributes(vertexArray_, 1,
+                          {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}, {6, 4, 48}, {7, 4, 64}, {8, 4, 80}});
     glVertexArrayBindingDivisor(vertexArray_, 1, 1);
 
-    const uint8_t white[] = {255, 255, 255, 255};
-    glCreateTextures(GL_TEXTURE_2D, 1, &whiteTexture_);
-    glTextureStorage2D(whiteTexture_, 1, GL_RGBA8, 1, 1);
-    glTextureSubImage2D(whiteTexture_, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    whiteTexture_ = CreateSolidTexture({255, 255, 255, 255});
     return true;
 }
 
@@ -101,11 +101,16 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
     cameras_.clear();
     app.FindObjectsOfType(cameras_);
     std::erase_if(cameras_, [](Camera* c) { return !c->isActiveAndEnabled(); });
-    std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) {
+    // Cameras are few: an insertion sort keeps equal ones in scene order without the buffer
+    // std::stable_sort would allocate each frame.
+    const auto before = [](const Camera* a, const Camera* b) {
         bool aTexture = a->targetTexture != nullptr, bTexture = b->targetTexture != nullptr;
         if (aTexture != bTexture) return aTexture;
         return a->depth < b->depth;
-    });
+    };
+    for (size_t i = 1; i < cameras_.size(); ++i)
+        for (size_t k = i; k > 0 && before(cameras_[k], cameras_[k - 1]); --k)
+            std::swap(cameras_[k], cameras_[k - 1]);
 
     glBindVertexArray(vertexArray_);
     glDisable(GL_CULL_FACE);
@@ -123,7 +128,8 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
     return drawCalls_;
 }
 
-void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture) {
+void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture,
+                          const Matrix4x4& viewProjection) {
     opaque_.clear();
     transparent_.clear();
     casters_.clear();
@@ -132,6 +138,21 @@ void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsig
     const RenderSettings& settings = RenderSettings::Of(app);
     auto outlineFeature = RenderFeatures::Of(app).Find(kOutlineFeature);
     const bool outlinesOn = !outlineFeature || outlineFeature->isActive();
+    // The view's six planes (left, right, bottom, top, near, far), each as (normal, offset) with the
+    // inside positive.
+    Vector4 planes[6];
+    for (int axis = 0; axis < 3; ++axis) {
+        const Vector4 w = viewProjection.GetRow(3), a = viewProjection.GetRow(axis);
+        planes[axis * 2] = {w.x + a.x, w.y + a.y, w.z + a.z, w.w + a.w};
+        planes[axis * 2 + 1] = {w.x - a.x, w.y - a.y, w.z - a.z, w.w - a.w};
+    }
+    const auto inView = [&planes](const Vector3& centre, float radius) {
+        for (const Vector4& p : planes) {
+            const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius * length) return false;
+        }
+        return true;
+    };
 
     for (Renderer* renderer : renderers_) {
         if (!renderer->isActiveAndEnabled() || !renderer->mesh || renderer->mesh->triangles.empty()) continue;
@@ -144,7 +165,14 @@ void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsig
         std::memcpy(item.instance.model, model.m, sizeof(model.m));
         item.instance.params[0] = renderer->receiveShadows ? 1.0f : 0.0f;
 
-        const bool drawn = renderer->shadowCastingMode != ShadowCastingMode::ShadowsOnly;
+        const GpuMesh& mesh = *item.mesh;
+        const Vector3 scale = t.lossyScale();
+        const float largestScale = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        const bool seen =
+            inView(model.MultiplyPoint3x4({mesh.boundsCentre[0], mesh.boundsCentre[1], mesh.boundsCentre[2]}),
+                   mesh.boundsRadius * largestScale);
+        // Out of view it still casts its shadow into the view.
+        const bool drawn = seen && renderer->shadowCastingMode != ShadowCastingMode::ShadowsOnly;
         const bool casts = renderer->shadowCastingMode != ShadowCastingMode::Off;
         const size_t slots = std::max<size_t>(renderer->materials.size(), 1);
         for (size_t slot = 0; slot < slots; ++slot) {
@@ -154,11 +182,9 @@ void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsig
             SetColorTo(drawnItem.instance.color, material.color());
             drawnItem.unlit = material.unlit;
             drawnItem.instance.params[1] = material.unlit ? 1.0f : 0.0f;
-            const Texture* source = material.mainTexture.get();
-            std::shared_ptr<Texture> global;
-            if (!source && !material.globalTexture.empty())
-                global = settings.GetGlobalTexture(material.globalTexture);
-            const std::shared_ptr<Texture>& texture = material.mainTexture ? material.mainTexture : global;
+            const std::shared_ptr<Texture>& texture = material.mainTexture || material.globalTexture.empty()
+                                                          ? material.mainTexture
+                                                          : settings.GetGlobalTexture(material.globalTexture);
             if (texture) {
                 unsigned id = cache.TextureFor(texture).texture;
                 if (id != ownTexture) drawnItem.texture = id;
@@ -281,7 +307,20 @@ void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection) {
 }
 
 void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, const Target& target) {
-    Collect(app, cache, camera, target.ownTexture);
+    const Rect& r = camera.rect;
+    const int x =
+        static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * static_cast<float>(target.width)));
+    const int y =
+        static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * static_cast<float>(target.height)));
+    const int w = std::max(
+        1, static_cast<int>(std::lround(std::clamp(r.width, 0.0f, 1.0f) * static_cast<float>(target.width))));
+    const int h = std::max(1, static_cast<int>(std::lround(std::clamp(r.height, 0.0f, 1.0f) *
+                                                           static_cast<float>(target.height))));
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 viewProjection =
+        camera.projectionMatrix(static_cast<float>(w) / static_cast<float>(h)) * view;
+
+    Collect(app, cache, camera, target.ownTexture, viewProjection);
     const RenderSettings& settings = RenderSettings::Of(app);
 
     lights_.clear();
@@ -294,38 +333,20 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         }
     int shadowMode = 0;
     Matrix4x4 lightViewProjection = Matrix4x4::identity();
-    if (light && light->shadows != Light::Shadows::None && settings.shadowResolution > 0 &&
-        !casters_.empty()) {
+    if (light && camera.renderShadows && light->shadows != Light::Shadows::None &&
+        settings.shadowResolution > 0 && !casters_.empty()) {
         if (shadowResolution_ != settings.shadowResolution) {
             glDeleteTextures(1, &shadowMap_);
             glDeleteFramebuffers(1, &shadowFramebuffer_);
             shadowResolution_ = settings.shadowResolution;
-            glCreateTextures(GL_TEXTURE_2D, 1, &shadowMap_);
-            glTextureStorage2D(shadowMap_, 1, GL_DEPTH_COMPONENT24, shadowResolution_, shadowResolution_);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTextureParameteri(shadowMap_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glCreateFramebuffers(1, &shadowFramebuffer_);
-            glNamedFramebufferTexture(shadowFramebuffer_, GL_DEPTH_ATTACHMENT, shadowMap_, 0);
-            glNamedFramebufferDrawBuffer(shadowFramebuffer_, GL_NONE);
+            CreateDepthTarget(GL_DEPTH_COMPONENT24, shadowResolution_, shadowResolution_, GL_LINEAR, true,
+                              shadowMap_, shadowFramebuffer_);
         }
         lightViewProjection = LightViewProjection(camera, *light, settings.shadowDistance);
         DrawShadowMap(lightViewProjection);
         shadowMode = light->shadows == Light::Shadows::Hard ? 1 : 2;
     }
 
-    const Rect& r = camera.rect;
-    const int x =
-        static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * static_cast<float>(target.width)));
-    const int y =
-        static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * static_cast<float>(target.height)));
-    const int w = std::max(
-        1, static_cast<int>(std::lround(std::clamp(r.width, 0.0f, 1.0f) * static_cast<float>(target.width))));
-    const int h = std::max(1, static_cast<int>(std::lround(std::clamp(r.height, 0.0f, 1.0f) *
-                                                           static_cast<float>(target.height))));
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
@@ -339,10 +360,6 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
     } else if (camera.clearFlags == Camera::ClearFlags::Depth) {
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-
-    const Matrix4x4 view = camera.worldToCameraMatrix();
-    const Matrix4x4 viewProjection =
-        camera.projectionMatrix(static_cast<float>(w) / static_cast<float>(h)) * view;
 
     glUseProgram(litProgram_);
     SetMatrix(litProgram_, "uViewProjection", viewProjection);
@@ -376,6 +393,12 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         return a.mesh != b.mesh ? a.mesh < b.mesh : a.texture < b.texture;
     });
     DrawRuns(opaque_.data(), opaque_.size(), true);
+
+    if (const int samples = AmbientOcclusionSamples(app); samples > 0 && !opaque_.empty()) {
+        DrawAmbientOcclusion(camera, target, x, y, w, h, samples);
+        glBindVertexArray(vertexArray_);
+        glUseProgram(litProgram_);
+    }
 
     if (!outlined_.empty()) {
         // Mark each outlined body in the stencil, then draw its widened copy only outside the mark.
@@ -425,8 +448,10 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         const GpuMesh& quad = cache.MeshFor(Meshes::Of(app).Get(PrimitiveType::Quad));
         for (Item& item : transparent_)
             if (!item.mesh) item.mesh = &quad;
-        std::stable_sort(transparent_.begin(), transparent_.end(),
-                         [](const Item& a, const Item& b) { return a.distance > b.distance; });
+        std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) {
+            if (a.distance != b.distance) return a.distance > b.distance;
+            return a.mesh != b.mesh ? a.mesh < b.mesh : a.texture < b.texture;
+        });
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -434,6 +459,51 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+}
+
+int SceneDrawer::AmbientOcclusionSamples(App& app) const {
+    const RenderFeatures& features = RenderFeatures::Of(app);
+    int samples = 0;
+    for (const auto& level : kAmbientOcclusionLevels)
+        if (auto feature = features.Find(level.name); feature && feature->isActive()) samples = level.samples;
+    return samples;
+}
+
+void SceneDrawer::DrawAmbientOcclusion(const Camera& camera, const Target& target, int x, int y, int w, int h,
+                                       int samples) {
+    // The pass reads the depth buffer it multiplies over, so it works on a copy.
+    if (occlusionWidth_ != w || occlusionHeight_ != h) {
+        glDeleteTextures(1, &occlusionDepth_);
+        glDeleteFramebuffers(1, &occlusionFramebuffer_);
+        occlusionWidth_ = w;
+        occlusionHeight_ = h;
+        CreateDepthTarget(GL_DEPTH24_STENCIL8, w, h, GL_NEAREST, false, occlusionDepth_,
+                          occlusionFramebuffer_);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBlitNamedFramebuffer(target.framebuffer, occlusionFramebuffer_, x, y, x + w, y + h, 0, 0, w, h,
+                           GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glEnable(GL_SCISSOR_TEST);
+    glUseProgram(occlusionProgram_);
+    glProgramUniform1i(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uDepth"), 0);
+    glProgramUniform2f(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uClip"),
+                       camera.nearClipPlane, camera.farClipPlane);
+    glProgramUniform1i(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uOrthographic"),
+                       camera.orthographic ? 1 : 0);
+    glProgramUniform1i(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uSamples"), samples);
+    glProgramUniform2f(occlusionProgram_, glGetUniformLocation(occlusionProgram_, "uTexel"),
+                       1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+    glBindTextureUnit(0, occlusionDepth_);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    glBindVertexArray(emptyVertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace engine::gl

@@ -21,9 +21,14 @@ class GpuCache;
 struct GpuMesh;
 
 // Draws the scene's cameras in order: render-texture cameras first, then by depth. Per camera: the
-// sun's shadow map, the opaque renderers grouped by mesh, texture and lighting (one instanced draw a
-// group), outlines, then transparent renderers and particles far to near. Every list here keeps its
-// capacity between frames, so a steady scene allocates nothing.
+// sun's shadow map (when the camera renders shadows), the opaque renderers grouped by mesh and
+// texture (one instanced draw a group), ambient occlusion, outlines, then transparent renderers and
+// particles far to near. Every list here keeps its capacity between frames, so a steady scene
+// allocates nothing.
+//
+// Render features switch passes: "Outline" the outline pass (on while the feature is absent), and a
+// feature named "SSAO Low", "SSAO Medium" or "SSAO High" the ambient-occlusion pass, with 4, 8 or 16
+// depth samples a pixel, while it is active.
 class SceneDrawer {
 public:
     SceneDrawer() = default;
@@ -57,14 +62,24 @@ private:
     };
 
     void DrawCamera(App& app, GpuCache& cache, const Camera& camera, const Target& target);
-    void Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture);
+    // Gathers what the camera draws: renderers on its layers whose bounds touch its view (and the
+    // shadow casters wherever they are), and the playing particle systems.
+    void Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture,
+                 const Matrix4x4& viewProjection);
     void CollectParticles(App& app, const Camera& camera);
     void DrawShadowMap(const Matrix4x4& lightViewProjection);
+    // The depth samples of the active ambient-occlusion feature, 0 when none is active.
+    int AmbientOcclusionSamples(App& app) const;
+    void DrawAmbientOcclusion(const Camera& camera, const Target& target, int x, int y, int w, int h,
+                              int samples);
     // Uploads the items and draws them as instanced runs of equal mesh, texture and lighting.
     void DrawRuns(const Item* items, size_t count, bool bindTextures);
     Matrix4x4 LightViewProjection(const Camera& camera, const Light& light, float distance) const;
 
-    unsigned litProgram_ = 0, depthProgram_ = 0, outlineProgram_ = 0;
+    unsigned litProgram_ = 0, depthProgram_ = 0, outlineProgram_ = 0, occlusionProgram_ = 0;
+    unsigned emptyVertexArray_ = 0;
+    unsigned occlusionDepth_ = 0, occlusionFramebuffer_ = 0;
+    int occlusionWidth_ = 0, occlusionHeight_ = 0;
     unsigned vertexArray_ = 0;
     unsigned instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;

@@ -112,4 +112,62 @@ void main() {
 }
 )";
 
+// A triangle over the whole viewport, from gl_VertexID alone.
+inline constexpr const char* kFullScreenVertex = R"(#version 450 core
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+    vUv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Screen-space ambient occlusion from the depth buffer. Across a flat surface the depth key (1 /
+// distance in perspective, -distance in orthographic) changes linearly on the screen, so the mean of
+// two opposite neighbours equals the pixel's own; in a concave crease (a corner, the ground at a
+// wall's foot) the neighbours bend towards the camera and the mean rises above it. Pairs that cross a
+// silhouette are skipped. The output multiplies the colour already drawn.
+inline constexpr const char* kAmbientOcclusionFragment = R"(#version 450 core
+in vec2 vUv;
+uniform sampler2D uDepth;
+uniform vec2 uClip;  // near, far
+uniform int uOrthographic;
+uniform int uSamples;
+uniform vec2 uTexel;
+out vec4 fragColor;
+
+float Linear(float depth) {
+    float n = uClip.x, f = uClip.y;
+    if (uOrthographic == 1) return n + depth * (f - n);
+    float z = depth * 2.0 - 1.0;
+    return 2.0 * n * f / (f + n - z * (f - n));
+}
+
+float Key(float distance) {
+    return uOrthographic == 1 ? -distance : 1.0 / distance;
+}
+
+void main() {
+    float raw = texture(uDepth, vUv).r;
+    if (raw >= 1.0) { fragColor = vec4(1.0); return; }
+    float centre = Linear(raw);
+    float centreKey = Key(centre);
+    float occluded = 0.0;
+    int pairs = 0;
+    for (int i = 0; i < uSamples; ++i) {
+        float angle = 2.39996323 * float(i);
+        float radius = 2.0 + 8.0 * float(i + 1) / float(uSamples);  // pixels
+        vec2 offset = vec2(cos(angle), sin(angle)) * radius * uTexel;
+        float a = Linear(texture(uDepth, vUv + offset).r);
+        float b = Linear(texture(uDepth, vUv - offset).r);
+        if (abs(a - centre) > 0.25 * centre || abs(b - centre) > 0.25 * centre) continue;
+        float bend = ((Key(a) + Key(b)) * 0.5 - centreKey) / abs(centreKey);
+        occluded += smoothstep(0.0005, 0.01, bend);
+        ++pairs;
+    }
+    float light = pairs > 0 ? 1.0 - 0.6 * occluded / float(pairs) : 1.0;
+    fragColor = vec4(vec3(light), 1.0);
+}
+)";
+
 }  // namespace engine::gl

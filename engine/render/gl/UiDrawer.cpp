@@ -101,17 +101,8 @@ bool UiDrawer::Initialize(std::string& error) {
     if (!program_) return false;
     glProgramUniform1i(program_, glGetUniformLocation(program_, "uTexture"), 0);
     glCreateVertexArrays(1, &vertexArray_);
-    const GLuint attributes[][3] = {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}};
-    for (const auto& [location, size, offset] : attributes) {
-        glEnableVertexArrayAttrib(vertexArray_, location);
-        glVertexArrayAttribFormat(vertexArray_, location, static_cast<GLint>(size), GL_FLOAT, GL_FALSE,
-                                  offset);
-        glVertexArrayAttribBinding(vertexArray_, location, 0);
-    }
-    const uint8_t white[] = {255, 255, 255, 255};
-    glCreateTextures(GL_TEXTURE_2D, 1, &whiteTexture_);
-    glTextureStorage2D(whiteTexture_, 1, GL_RGBA8, 1, 1);
-    glTextureSubImage2D(whiteTexture_, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    DefineFloatAttributes(vertexArray_, 0, {{0, 2, 0}, {1, 2, 8}, {2, 4, 16}});
+    whiteTexture_ = CreateSolidTexture({255, 255, 255, 255});
     return true;
 }
 
@@ -284,12 +275,16 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
             penX += advance;
         }
     };
-    const float labelSize = text.fontSize;
     if (text.richText) {
-        RichText::ForEachRun(text.text, [&](std::string_view run, const RichText::Style& style) {
-            const float size = style.size > 0 ? style.size : labelSize;
-            place(run, style.hasColor ? style.color : text.color,
-                  size / static_cast<float>(FontAtlas::kPixelSize));
+        // One pointer captured, so that the run callback fits std::function's own storage.
+        struct Label {
+            decltype(place)* place;
+            const Text* text;
+        } label{&place, &text};
+        RichText::ForEachRun(text.text, [l = &label](std::string_view run, const RichText::Style& style) {
+            const float size = style.size > 0 ? style.size : l->text->fontSize;
+            (*l->place)(run, style.hasColor ? style.color : l->text->color,
+                        size / static_cast<float>(FontAtlas::kPixelSize));
         });
     } else {
         place(text.text, text.color, labelScale);
