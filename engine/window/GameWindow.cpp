@@ -15,6 +15,8 @@ GameWindow::~GameWindow() {
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last SDL user also ends SDL's own connections (the desktop bus), which would leak.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool GameWindow::Open(const std::string& title, int width, int height, std::string& error) {

@@ -12,6 +12,7 @@ namespace engine::audio {
 SdlAudioDevice::~SdlAudioDevice() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // as the window does
 }
 
 bool SdlAudioDevice::Open() {
