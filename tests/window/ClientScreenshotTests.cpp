@@ -2,12 +2,13 @@
 #include <png.h>
 
 #include <algorithm>
-#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/Content.h"
@@ -20,6 +21,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/app/BuildConfiguration.h"
+#include "services/Services.h"
+#include "services/ServicesCore.h"
 #include "tests/support/TempDir.h"
 #include "tests/window/XvfbServer.h"
 
@@ -71,34 +74,28 @@ std::vector<ShownText> TextsOnScreen(engine::App& app) {
     return shown;
 }
 
-using Rgb = std::array<int, 3>;
-
-bool Near(const uint8_t* pixel, const Rgb& colour) {
-    return std::abs(pixel[0] - colour[0]) < 24 && std::abs(pixel[1] - colour[1]) < 24 &&
-           std::abs(pixel[2] - colour[2]) < 24;
-}
-
-// The picture's most common colour: what its background is drawn in.
-Rgb BackgroundOf(const Picture& picture) {
+// Pixels inside the text's rectangle that stand out from the rectangle's own background (its most
+// common colour) by far more than a background's pattern does: the text's glyphs, dimmed or not by a
+// panel over them. A text drawn in its background's colour has none.
+int GlyphPixels(const Picture& picture, const ShownText& text) {
+    auto at = [&](int x, int y) { return &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4]; };
     std::map<uint32_t, int> counts;
-    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
-        ++counts[picture.rgba[i] << 16 | picture.rgba[i + 1] << 8 | picture.rgba[i + 2]];
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    return {static_cast<int>(most->first >> 16), static_cast<int>((most->first >> 8) & 0xff),
-            static_cast<int>(most->first & 0xff)};
-}
-
-// Pixels inside the text's rectangle that are drawn in (nearly) the text's colour and are not the
-// background: its glyphs, as a reader sees them.
-int GlyphPixels(const Picture& picture, const ShownText& text, const Rgb& background) {
-    auto channel = [](float c) { return static_cast<int>(c * 255 + 0.5f); };
-    const Rgb colour = {channel(text.color.r), channel(text.color.g), channel(text.color.b)};
+    for (int y = text.top; y < text.bottom; ++y)
+        for (int x = text.left; x < text.right; ++x) {
+            const uint8_t* p = at(x, y);
+            ++counts[static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2])];
+        }
+    const uint32_t background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    const int r = static_cast<int>(background >> 16), g = static_cast<int>((background >> 8) & 0xff),
+              b = static_cast<int>(background & 0xff);
     int count = 0;
     for (int y = text.top; y < text.bottom; ++y)
         for (int x = text.left; x < text.right; ++x) {
-            const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
-            if (Near(p, colour) && !Near(p, background)) ++count;
+            const uint8_t* p = at(x, y);
+            if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) > 120) ++count;
         }
     return count;
 }
@@ -141,6 +138,19 @@ struct ClientScreenshotTest : ::testing::Test {
         app->sceneManager().LoadScene(content::kFirstScene);
         return app;
     }
+    // Steps frames of 1/60 s until `done` holds, for at most 20 s of real time: the services that sign
+    // in run on worker threads, so real time must pass between the frames.
+    template <class F>
+    static bool StepUntil(engine::App& app, F done) {
+        engine::App::Scope scope(app);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done(app)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            app.Step(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
     static void Step(engine::App& app, int frames) {
         engine::App::Scope scope(app);
         for (int i = 0; i < frames; ++i) app.Step(1.0f / 60);
@@ -151,9 +161,8 @@ struct ClientScreenshotTest : ::testing::Test {
         ASSERT_EQ(picture.width, kWidth);
         ASSERT_EQ(picture.height, kHeight);
         ASSERT_FALSE(expected.empty()) << "the screen shows no text to look for";
-        const Rgb background = BackgroundOf(picture);
         for (const ShownText& text : expected)
-            EXPECT_GE(GlyphPixels(picture, text, background), 10)
+            EXPECT_GE(GlyphPixels(picture, text), 10)
                 << "\"" << text.text << "\" at " << text.left << "," << text.top << " - " << text.right << ","
                 << text.bottom << " is not drawn";
     }
@@ -173,39 +182,44 @@ TEST_F(ClientScreenshotTest, TheFirstRunShowsTheSignInScreenWithItsTexts) {
     ExpectTextsDrawn(picture, TextsOnScreen(*app));
 }
 
-// Needs the guest sign-in on the SignIn screen: a button whose name holds "Guest" whose press
-// leads to "Menu", and a stored guest session that the next start signs in with. Disabled until a
-// guest press reaches "Menu".
+// The guest button of the SignIn screen, once it is shown; null when there is none.
+engine::Button* GuestButton(engine::App& app) {
+    std::vector<engine::Button*> buttons;
+    app.FindObjectsOfType(buttons, false);
+    for (engine::Button* button : buttons)
+        if (button->gameObject().name().find("Guest") != std::string::npos && button->isActiveAndEnabled())
+            return button;
+    return nullptr;
+}
+
+// The guest press signs in and opens "Menu"; the next start signs in with the stored session and
+// opens "Menu" again, which the client's screenshot shows. Disabled until the SignIn screen's guest
+// press reaches "Menu".
 TEST_F(ClientScreenshotTest, DISABLED_AfterAGuestSignInTheNextRunShowsTheMenu) {
     const std::string data = dir.path() + "/data";
+    auto inMenu = [](engine::App& app) { return app.sceneManager().activeSceneName() == "Menu"; };
     std::vector<ShownText> expected;
     {
         auto app = ClientApp(data);
-        engine::App::Scope scope(*app);
-        engine::Button* guest = nullptr;
-        for (int frame = 0; frame < 600 && guest == nullptr; ++frame) {
-            app->Step(1.0f / 60);
-            std::vector<engine::Button*> buttons;
-            app->FindObjectsOfType(buttons, false);
-            for (engine::Button* button : buttons)
-                if (button->gameObject().name().find("Guest") != std::string::npos &&
-                    button->isActiveAndEnabled())
-                    guest = button;
+        // A player presses once the screen is up and the services have started.
+        auto ready = [](engine::App& a) {
+            services::Services* online = services::Services::Find(a);
+            return GuestButton(a) != nullptr && online != nullptr &&
+                   online->Core().State() == services::ServicesState::Initialized;
+        };
+        ASSERT_TRUE(StepUntil(*app, ready)) << "no guest sign-in button on a started SignIn screen";
+        {
+            engine::App::Scope scope(*app);
+            GuestButton(*app)->Click();
         }
-        ASSERT_NE(guest, nullptr) << "no guest sign-in button on the SignIn screen";
-        guest->Click();
-        for (int frame = 0; frame < 600 && app->sceneManager().activeSceneName() != "Menu"; ++frame)
-            app->Step(1.0f / 60);
-        ASSERT_EQ(app->sceneManager().activeSceneName(), "Menu");
-        app->Step(1.0f / 60);
+        ASSERT_TRUE(StepUntil(*app, inMenu)) << app->sceneManager().activeSceneName();
+        engine::App::Scope scope(*app);
         app->NotifyQuit();
     }
     {
         // What the Menu shows once a signed-in player starts the client.
         auto app = ClientApp(data);
-        for (int frame = 0; frame < 600 && app->sceneManager().activeSceneName() != "Menu"; ++frame)
-            Step(*app, 1);
-        ASSERT_EQ(app->sceneManager().activeSceneName(), "Menu");
+        ASSERT_TRUE(StepUntil(*app, inMenu)) << app->sceneManager().activeSceneName();
         Step(*app, kFrames);
         expected = TextsOnScreen(*app);
         engine::App::Scope scope(*app);
