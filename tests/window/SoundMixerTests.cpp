@@ -106,6 +106,16 @@ TEST_F(SoundMixerTest, GainIsVolumeTimesListenerTimesGroupDecibels) {
     }
 }
 
+TEST_F(SoundMixerTest, AOneShotIsHeardAtItsVolumeScaleOverTheClipUntilItEnds) {
+    AudioSource& source = Source(Constant(10));
+    source.volume = 0.5f;
+    source.Play();
+    source.PlayOneShot(Clip("blip", 0.1f, [](int) { return 1.0f; }), 0.5f);
+    const std::vector<float> heard = Run(0.2f);
+    EXPECT_NEAR(heard[50], 0.25f + 0.25f, 1e-4f);  // clip 0.5 x 0.5, one-shot 1 x 0.5 x 0.5
+    EXPECT_NEAR(heard[150], 0.25f, 1e-4f);         // the one-shot is over
+}
+
 TEST_F(SoundMixerTest, PitchTwoPlaysTheClipInHalfTheTime) {
     auto clip = Ramp(1);
     AudioSource& source = Source(clip);
