@@ -1,0 +1,73 @@
+// The game's own screens drawn offscreen: their panels, buttons and texts show where their elements are.
+#include <gtest/gtest.h>
+
+#include "content/Content.h"
+#include "content/match/MatchContent.h"
+#include "engine/App.h"
+#include "engine/AppFind.h"
+#include "engine/SceneManager.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/app/Utils.h"
+#include "tests/render/RenderFixture.h"
+
+namespace {
+
+// The framebuffer is a quarter of the screen's size each way: the UI scales down to it.
+class ContentRender : public rendertest::OffscreenFixture<320, 180, 4> {
+protected:
+    void SetUp() override {
+        OffscreenFixture::SetUp();
+        content::RegisterContent(app);
+    }
+
+    void Show(const char* scene) {
+        ASSERT_TRUE(app.sceneManager().LoadScene(scene));
+        for (int i = 0; i < 5; ++i) app.Step(0.02f);
+        ASSERT_EQ(app.sceneManager().activeSceneName(), scene);
+        Render();
+    }
+
+    // Counts the framebuffer pixels inside an element's screen rect that `match` accepts.
+    template <class Match>
+    int CountInside(const engine::GameObject& element, Match match) const {
+        const engine::Rect r = element.GetComponent<engine::RectTransform>()->GetWorldRect();
+        int count = 0;
+        for (int y = static_cast<int>(r.yMin()) / kScale + 1; y < static_cast<int>(r.yMax()) / kScale - 1;
+             ++y)
+            for (int x = static_cast<int>(r.xMin()) / kScale + 1; x < static_cast<int>(r.xMax()) / kScale - 1;
+                 ++x) {
+                const rendertest::Rgba p = At(x, kHeight - 1 - y);
+                if (match(p.r, p.g, p.b)) ++count;
+            }
+        return count;
+    }
+};
+
+TEST_F(ContentRender, MenuButtonsShowTheirColourAndCaptions) {
+    Show(Utils::MENU_SCENE);
+    std::vector<engine::Button*> buttons;
+    app.FindObjectsOfType(buttons);
+    int shown = 0;
+    for (const engine::Button* button : buttons) {
+        if (button->gameObject().name() != "ProfileButton" && button->gameObject().name() != "SignOutButton")
+            continue;
+        SCOPED_TRACE(button->gameObject().name());
+        ++shown;
+        const auto orange = [](int r, int g, int b) { return r > 200 && g > 100 && g < 170 && b < 80; };
+        const auto light = [](int r, int g, int b) { return r > 230 && g > 200 && b > 180; };
+        EXPECT_GT(CountInside(button->gameObject(), orange), 100);
+        EXPECT_GT(CountInside(button->gameObject(), light), 5) << "the caption";
+    }
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(ContentRender, MapShowsItsGroundUnderTheSky) {
+    Show(content::kMapScene);
+    const rendertest::Rgba ground = At(kWidth / 2, kHeight * 3 / 4), sky = At(kWidth / 2, 2);
+    EXPECT_GT(ground.g, ground.r + 30) << "green";
+    EXPECT_GT(sky.b, 200) << "blue";
+}
+
+}  // namespace
