@@ -1,6 +1,8 @@
 // The game's own screens drawn offscreen: their panels, buttons and texts show where their elements are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/Content.h"
 #include "content/match/MatchContent.h"
 #include "engine/App.h"
@@ -29,15 +31,18 @@ protected:
         Render();
     }
 
-    // Counts the framebuffer pixels inside an element's screen rect that `match` accepts.
+    // Counts the framebuffer pixels inside an element's screen rect (less a pixel at each edge) that
+    // `match` accepts; the part of the rect off the screen counts nothing.
     template <class Match>
     int CountInside(const engine::GameObject& element, Match match) const {
         const engine::Rect r = element.GetComponent<engine::RectTransform>()->GetWorldRect();
+        const int x0 = std::max(0, static_cast<int>(r.xMin()) / kScale + 1);
+        const int x1 = std::min(kWidth, static_cast<int>(r.xMax()) / kScale - 1);
+        const int y0 = std::max(0, static_cast<int>(r.yMin()) / kScale + 1);
+        const int y1 = std::min(kHeight, static_cast<int>(r.yMax()) / kScale - 1);
         int count = 0;
-        for (int y = static_cast<int>(r.yMin()) / kScale + 1; y < static_cast<int>(r.yMax()) / kScale - 1;
-             ++y)
-            for (int x = static_cast<int>(r.xMin()) / kScale + 1; x < static_cast<int>(r.xMax()) / kScale - 1;
-                 ++x) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 const rendertest::Rgba p = At(x, kHeight - 1 - y);
                 if (match(p.r, p.g, p.b)) ++count;
             }
@@ -61,6 +66,14 @@ TEST_F(ContentRender, MenuButtonsShowTheirColourAndCaptions) {
         EXPECT_GT(CountInside(button->gameObject(), light), 5) << "the caption";
     }
     EXPECT_EQ(shown, 2);
+}
+
+TEST_F(ContentRender, SignInShowsItsVersionLabelAtTheBottomOfASmallerScreen) {
+    Show(Utils::SIGNIN_SCENE);
+    engine::GameObject* label = app.Find("BuildTypeText");
+    ASSERT_NE(label, nullptr);
+    const auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    EXPECT_GT(CountInside(*label, light), 5);
 }
 
 TEST_F(ContentRender, MapShowsItsGroundUnderTheSky) {
