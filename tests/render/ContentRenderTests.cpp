@@ -10,6 +10,7 @@
 #include "engine/SceneManager.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/app/Utils.h"
 #include "tests/render/RenderFixture.h"
@@ -74,6 +75,30 @@ TEST_F(ContentRender, SignInShowsItsVersionLabelAtTheBottomOfASmallerScreen) {
     ASSERT_NE(label, nullptr);
     const auto light = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
     EXPECT_GT(CountInside(*label, light), 5);
+}
+
+TEST_F(ContentRender, TheInterfaceSpritesDrawTheirShapesNotTheirRectangles) {
+    engine::GameObject& canvas = app.CreateGameObject("canvas");
+    canvas.AddComponent<engine::RectTransform>();
+    engine::GameObject& element = app.CreateGameObject("sprite", &canvas.transform());
+    element.AddComponent<engine::RectTransform>().SetSizeDelta({400, 400});  // 100 x 100 framebuffer pixels
+    auto& image = element.AddComponent<engine::Image>();
+    struct Case {
+        const char* sprite;
+        bool centre, ringAt40Percent, corner;  // lit at the centre, at 0.4 of the width out, in a corner
+    };
+    for (const Case& c :
+         {Case{"joystick_handle", true, true, false}, Case{"touch_button_outline", false, false, false},
+          Case{"crosshair", false, true, false}, Case{"", true, true, true}}) {
+        SCOPED_TRACE(c.sprite);
+        image.sprite = c.sprite;
+        Render();
+        const auto lit = [this](int x, int y) { return At(x, y).r > 60; };
+        const int cx = kWidth / 2, cy = kHeight / 2;
+        EXPECT_EQ(lit(cx, cy), c.centre);
+        EXPECT_EQ(lit(cx + 40, cy), c.ringAt40Percent);
+        EXPECT_EQ(lit(cx + 47, cy + 47), c.corner);
+    }
 }
 
 TEST_F(ContentRender, MapShowsItsGroundUnderTheSky) {
