@@ -87,8 +87,12 @@ void AddAudioManager(engine::App& app, const std::string& musicClip) {
 SignInScene BuildSignIn(engine::App& app) {
     engine::GameObject& canvas = ui::Canvas(app, "SignInCanvas");
     ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
-    engine::Text& buildLabel =
-        ui::Label(app, canvas, "BuildTypeText", "v" + app.application().version, {0, -500});
+    // The version sits at the bottom edge whatever the screen's height.
+    engine::Text& buildLabel = ui::Label(app, canvas, "BuildTypeText", "v" + app.application().version);
+    auto& buildRect = *buildLabel.GetComponent<engine::RectTransform>();
+    buildRect.SetAnchorMin({0.5f, 0});
+    buildRect.SetAnchorMax({0.5f, 0});
+    buildRect.SetAnchoredPosition({0, 40});
 
     auto& config = app.CreateGameObject("GameConfiguration").AddComponent<GameConfiguration>();
     config.Apply(BuildConfiguration::Current());

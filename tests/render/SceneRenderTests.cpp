@@ -152,6 +152,31 @@ TEST_F(SceneRender, RenderersOfOneMeshAreOneDrawCall) {
     EXPECT_EQ(renderer->lastDrawCalls(), 2);  // the cubes, with their own colours, and the sphere
 }
 
+TEST_F(SceneRender, SkinnedRendererWithoutAMeshDrawsAStandInBodyAndAMeshRendererNothing) {
+    AddCamera({0, 1, -6}, {0, 1, 0});
+    engine::GameObject& character = app.CreateGameObject("character");
+    auto& body = character.AddComponent<engine::SkinnedMeshRenderer>();
+    body.materials.emplace_back().SetColor(Color::red());
+    body.materials[0].unlit = true;
+    engine::GameObject& prop = app.CreateGameObject("prop");
+    prop.transform().SetPosition({2, 1, 0});
+    auto& empty = prop.AddComponent<engine::MeshRenderer>();
+    empty.materials.emplace_back().SetColor(Color::green());
+    Render();
+    // The body stands on the origin, 2 units tall: it fills the middle of the view (at height 1).
+    EXPECT_EQ(At(kWidth / 2, kHeight / 2).r, 255);
+    EXPECT_EQ(At(kWidth / 2, 2).r, 0) << "above its head";
+    const auto green = [this] {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (At(x, y).g > 0) return true;
+        return false;
+    };
+    EXPECT_FALSE(green());
+    EXPECT_TRUE(body.isVisible());
+    EXPECT_FALSE(empty.isVisible());
+}
+
 TEST_F(SceneRender, RenderTextureCaptureShowsOnAQuadThatSamplesIt) {
     auto capture = engine::Texture::CreateRenderTexture(32, 32);
     engine::Camera& captureCamera = AddCamera({0, 10, -5}, {0, 10, 0});

@@ -86,6 +86,32 @@ TEST_F(UiRender, RichTextColourTagsColourTheirRunAndFillCutsAnImage) {
     EXPECT_EQ(white.first, 0) << "the tags are not drawn as text";
 }
 
+TEST_F(UiRender, BoldItalicAndUnderlineTagsChangeTheGlyphsDrawn) {
+    engine::GameObject& label = AddElement(*canvas, {90, 40}, {48, 32});
+    auto& text = label.AddComponent<engine::Text>();
+    text.fontSize = 24;
+    const auto lit = [](Rgba p) { return p.r > 128; };
+    text.text = "AB";
+    Render();
+    const std::vector<uint8_t> plain = pixels;
+    const int plainCount = CountIn(0, 0, kWidth, kHeight, lit).first;
+    struct Case {
+        const char* text;
+        bool more;  // more lit pixels than the plain label (bolder strokes, an added line)
+    };
+    for (const Case& c : {Case{"<b>AB</b>", true}, Case{"<u>AB</u>", true}, Case{"<i>AB</i>", false}}) {
+        SCOPED_TRACE(c.text);
+        text.text = c.text;
+        Render();
+        EXPECT_NE(pixels, plain);
+        const int count = CountIn(0, 0, kWidth, kHeight, lit).first;
+        if (c.more)
+            EXPECT_GT(count, plainCount + 15);
+        else
+            EXPECT_NEAR(count, plainCount, plainCount / 5);
+    }
+}
+
 TEST_F(UiRender, ScrollViewportClipsItsContentAndCanvasGroupAlphaFadesItsTree) {
     engine::GameObject& view = AddElement(*canvas, {40, 20}, {48, 32});
     auto& scroll = view.AddComponent<engine::ScrollRect>();

@@ -15,7 +15,8 @@ OffscreenContext::~OffscreenContext() {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, static_cast<EGLContext>(context_));
     }
-    if (display_) eglTerminate(display);
+    // The display stays initialised: EGL hands every user in the process the same display, and
+    // terminating it would end the contexts of every other OffscreenContext as well.
 }
 
 bool OffscreenContext::Create(int width, int height) {

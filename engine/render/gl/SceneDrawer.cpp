@@ -130,6 +130,7 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
 
 void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture,
                           const Matrix4x4& viewProjection) {
+    if (!characterBody_) characterBody_ = Meshes::Of(app).Get(PrimitiveType::Capsule);
     opaque_.clear();
     transparent_.clear();
     casters_.clear();
@@ -155,13 +156,18 @@ void SceneDrawer::Collect(App& app, GpuCache& cache, const Camera& camera, unsig
     };
 
     for (Renderer* renderer : renderers_) {
-        if (!renderer->isActiveAndEnabled() || !renderer->mesh || renderer->mesh->triangles.empty()) continue;
+        if (!renderer->isActiveAndEnabled()) continue;
+        // A skinned renderer without a mesh of its own is a character's body: the built-in capsule
+        // standing on the object's origin.
+        const bool standIn = !renderer->mesh && dynamic_cast<const SkinnedMeshRenderer*>(renderer) != nullptr;
+        const std::shared_ptr<Mesh>& shape = standIn ? characterBody_ : renderer->mesh;
+        if (!shape || shape->triangles.empty()) continue;
         const GameObject& object = renderer->gameObject();
         if ((camera.cullingMask & (1u << (static_cast<unsigned>(object.layer()) & 31u))) == 0) continue;
         const Transform& t = object.transform();
-        Item item{
-            &cache.MeshFor(renderer->mesh), whiteTexture_, false, 0, (t.position() - eye).magnitude(), {}};
-        const Matrix4x4 model = Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale());
+        Item item{&cache.MeshFor(shape), whiteTexture_, false, 0, (t.position() - eye).magnitude(), {}};
+        Matrix4x4 model = Matrix4x4::TRS(t.position(), t.rotation(), t.lossyScale());
+        if (standIn) model = model * Matrix4x4::TRS({0, 1, 0}, Quaternion::identity(), Vector3::one());
         std::memcpy(item.instance.model, model.m, sizeof(model.m));
         item.instance.params[0] = renderer->receiveShadows ? 1.0f : 0.0f;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace engine {
 class App;
 class Camera;
 class Light;
+class Mesh;
 class Outline;
 class ParticleSystem;
 class Renderer;
@@ -88,7 +90,8 @@ private:
     int shadowResolution_ = 0;
     int drawCalls_ = 0;
 
-    Material defaultMaterial_;  // for renderers without slots: white
+    Material defaultMaterial_;             // for renderers without slots: white
+    std::shared_ptr<Mesh> characterBody_;  // what skinned renderers without a mesh draw
     std::vector<Camera*> cameras_;
     std::vector<Renderer*> renderers_;
     std::vector<ParticleSystem*> particles_;

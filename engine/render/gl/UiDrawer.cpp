@@ -19,10 +19,6 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 
-#ifndef PARTYGAME_FONT_FILE
-#define PARTYGAME_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-#endif
-
 namespace engine::gl {
 namespace {
 
@@ -49,6 +45,7 @@ void main() { fragColor = texture(uTexture, vUv) * vColor; }
 )";
 
 constexpr Rect kNoClip{0, 0, -1, -1};
+constexpr float kPixelSizeF = static_cast<float>(FontAtlas::kPixelSize);
 
 bool HasClip(const Rect& clip) {
     return clip.width >= 0;
@@ -96,7 +93,7 @@ UiDrawer::~UiDrawer() {
 }
 
 bool UiDrawer::Initialize(std::string& error) {
-    if (!font_.Load(PARTYGAME_FONT_FILE, error)) return false;
+    if (!font_.Load(PARTYGAME_FONT_FILE, PARTYGAME_BOLD_FONT_FILE, error)) return false;
     program_ = CompileProgram(kUiVertex, kUiFragment, error);
     if (!program_) return false;
     glProgramUniform1i(program_, glGetUniformLocation(program_, "uTexture"), 0);
@@ -196,13 +193,13 @@ void UiDrawer::Visit(GameObject& object, float alpha, Rect clip, const RectTrans
 }
 
 void UiDrawer::AddQuad(const RectTransform& element, Rect local, Rect uv, Color color, unsigned texture,
-                       const Rect& clip) {
+                       const Rect& clip, float slantBottom, float slantTop) {
     if (color.a <= 0 || local.width == 0 || local.height == 0) return;
     if (HasClip(clip) && (clip.width <= 0 || clip.height <= 0)) return;
-    const Vector2 corners[4] = {{local.xMin(), local.yMin()},
-                                {local.xMax(), local.yMin()},
-                                {local.xMax(), local.yMax()},
-                                {local.xMin(), local.yMax()}};
+    const Vector2 corners[4] = {{local.xMin() + slantBottom, local.yMin()},
+                                {local.xMax() + slantBottom, local.yMin()},
+                                {local.xMax() + slantTop, local.yMax()},
+                                {local.xMin() + slantTop, local.yMax()}};
     const Vector2 uvs[4] = {
         {uv.xMin(), uv.yMin()}, {uv.xMax(), uv.yMin()}, {uv.xMax(), uv.yMax()}, {uv.xMin(), uv.yMax()}};
     if (batches_.empty() || batches_.back().texture != texture || !SameClip(batches_.back().clip, clip))
@@ -227,7 +224,10 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
         penX = 0;
         baseline -= lineHeight;
     };
-    auto place = [&](std::string_view run, Color color, float scale) {
+    // Italics lean by a fifth of the height; underlines sit a tenth of the size below the baseline.
+    constexpr float kSlant = 0.2f;
+    auto place = [&](std::string_view run, const RunStyle& style) {
+        const float scale = style.scale;
         size_t i = 0;
         while (i < run.size()) {
             const uint32_t code = NextCodePoint(run, i);
@@ -235,7 +235,7 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
                 newLine();
                 continue;
             }
-            const FontAtlas::Glyph& g = font_.GlyphFor(code == 0xFFFC ? ' ' : code);
+            const FontAtlas::Glyph& g = font_.GlyphFor(code == 0xFFFC ? ' ' : code, style.bold);
             const float advance = g.advance * scale;
             if (code != ' ' && penX + advance > width && penX > 0) {
                 // Wrap at the last space of the line, or before this glyph when the word is longer than the
@@ -251,6 +251,7 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
                         glyphs_[k].max.x -= startX;
                         glyphs_[k].min.y -= lineHeight;
                         glyphs_[k].max.y -= lineHeight;
+                        glyphs_[k].baseline -= lineHeight;
                     }
                     penX -= startX;
                 } else {
@@ -263,7 +264,9 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
                          g.v0,
                          g.u1,
                          g.v1,
-                         color};
+                         style.color,
+                         style.italic ? kSlant : 0.0f,
+                         baseline};
             if (code == ' ') {
                 lastSpace = glyphs_.size();
                 placed.max = placed.min;  // no quad, but keeps the advance
@@ -272,6 +275,13 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
                 placed.u0 = -1;
             }
             glyphs_.push_back(placed);
+            if (style.underline) {
+                const float thickness = std::max(1.0f, 0.06f * kPixelSizeF * scale);
+                const float top = baseline - 0.1f * kPixelSizeF * scale;
+                const float u = font_.solidU(), v = font_.solidV();
+                glyphs_.push_back(
+                    {{penX, top - thickness}, {penX + advance, top}, u, v, u, v, style.color, 0, baseline});
+            }
             penX += advance;
         }
     };
@@ -283,11 +293,11 @@ void UiDrawer::LayOutLines(const Text& text, float width) {
         } label{&place, &text};
         RichText::ForEachRun(text.text, [l = &label](std::string_view run, const RichText::Style& style) {
             const float size = style.size > 0 ? style.size : l->text->fontSize;
-            (*l->place)(run, style.hasColor ? style.color : l->text->color,
-                        size / static_cast<float>(FontAtlas::kPixelSize));
+            (*l->place)(run, RunStyle{style.hasColor ? style.color : l->text->color, size / kPixelSizeF,
+                                      style.bold, style.italic, style.underline});
         });
     } else {
-        place(text.text, text.color, labelScale);
+        place(text.text, RunStyle{text.color, labelScale, false, false, false});
     }
     lineEnds_.push_back(glyphs_.size());
 }
@@ -317,7 +327,8 @@ void UiDrawer::AddText(const Text& text, const RectTransform& element, float alp
             color.a *= alpha;
             const Rect local{offsetX + g.min.x, firstBaseline + g.min.y, g.max.x - g.min.x,
                              g.max.y - g.min.y};
-            AddQuad(element, local, Rect{g.u0, g.v1, g.u1 - g.u0, g.v0 - g.v1}, color, font_.texture(), clip);
+            AddQuad(element, local, Rect{g.u0, g.v1, g.u1 - g.u0, g.v0 - g.v1}, color, font_.texture(), clip,
+                    g.slant * (g.min.y - g.baseline), g.slant * (g.max.y - g.baseline));
         }
         begin = end;
     }

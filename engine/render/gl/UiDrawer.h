@@ -49,11 +49,21 @@ private:
         Vector2 min, max;  // element-local
         float u0, v0, u1, v1;
         Color color;
+        float slant;  // italics: x shift per unit of height above the baseline
+        float baseline;
+    };
+    // How the rich-text tags style a run.
+    struct RunStyle {
+        Color color;
+        float scale;  // font pixels to canvas pixels
+        bool bold, italic, underline;
     };
 
     void Visit(GameObject& object, float alpha, Rect clip, const RectTransform* maskBelow);
+    // A quad of the element's local rectangle; `slantBottom` and `slantTop` shift its bottom and top
+    // edges sideways (italic glyphs).
     void AddQuad(const RectTransform& element, Rect local, Rect uv, Color color, unsigned texture,
-                 const Rect& clip);
+                 const Rect& clip, float slantBottom = 0, float slantTop = 0);
     void AddText(const Text& text, const RectTransform& element, float alpha, const Rect& clip);
     void LayOutLines(const Text& text, float width);
 
