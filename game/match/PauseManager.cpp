@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Cursor.h"
 #include "game/app/Registration.h"
+#include "game/app/ads/InterstitialAds.h"
 #include "game/app/audio/AudioManager.h"
 #include "game/app/ui/LoadingScreen.h"
 #include "game/app/ui/View.h"
@@ -94,5 +95,5 @@ engine::Task<void> PauseManager::LeaveGame() {
     if (!stillThere || !stillNetworking || !(stillNetworking->IsServer() || stillNetworking->IsClient()))
         co_return;
     stillThere->StopSession(true);
-    // No interstitial advertising is shown by this client.
+    if (InterstitialAds* ads = InterstitialAds::Instance().Get()) ads->ShowAdRandom();
 }

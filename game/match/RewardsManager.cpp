@@ -12,6 +12,8 @@
 #include "game/app/ui/View.h"
 #include "game/match/NetworkGameManager.h"
 #include "game/match/PauseManager.h"
+#include "services/GameServices.h"
+#include "services/Services.h"
 
 namespace {
 constexpr float kSummaryDelay = 1;  // seconds after a suitable scene has loaded
@@ -100,9 +102,8 @@ void RewardsManager::CalculateAndGiveRewards(bool isManOfTheMatch) {
             if (DatabaseHandler* database = DatabaseHandler::Instance().Get()) {
                 database->userStatsObject.IncreamentMatchesWon();
                 database->SaveUserStats();
+                ReportMatchesWon(database->userStatsObject.matchesWon);
             }
-            // This client has no platform game services, so no leaderboard report is possible.
-            Utils::DebugLog("User is not authenticated!");
         }
         if (earnedQuazels >= 1) {
             if (DatabaseHandler* database = DatabaseHandler::Instance().Get()) {
@@ -112,4 +113,18 @@ void RewardsManager::CalculateAndGiveRewards(bool isManOfTheMatch) {
         }
     }
     isScreenScheduled = true;
+}
+
+engine::Task<void> RewardsManager::ReportMatchesWon(int64_t matchesWon) {
+    services::Services* services = services::Services::Find(app());
+    if (!services || !services->Games().IsAuthenticated()) {
+        Utils::DebugLog("User is not authenticated!");
+        co_return;
+    }
+    try {
+        (void)co_await services->Games().ReportScore(matchesWon, matchesWonLeaderboardId);
+    } catch (const std::exception&) {
+        // The outcome is not the reward's concern: the completion is logged either way.
+    }
+    Utils::DebugLog("========= SCORE UPDATED TO LEADERBOARD =========");
 }

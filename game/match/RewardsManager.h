@@ -6,6 +6,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Event.h"
 #include "engine/Ref.h"
+#include "engine/Task.h"
 
 namespace engine {
 class Text;
@@ -23,6 +24,8 @@ public:
     engine::Ref<View> sessionSummaryPanel;
     engine::Ref<engine::Text> sessionSummaryText;
     engine::Ref<engine::Text> totalQuazelsText;
+    // The platform game services' leaderboard of matches won.
+    std::string matchesWonLeaderboardId = "matches_won";
 
     int32_t qualifiedRounds = 0;     // rounds survived in the last rewarded session
     int32_t earnedQuazels = 0;       // Quazels granted for the last rewarded session
@@ -44,5 +47,8 @@ public:
 
 private:
     void OnSceneLoaded(const std::string& sceneName);
+    // Reports the matches won to the leaderboard when the platform game services have a signed-in
+    // user; the report's completion is logged whatever its outcome.
+    engine::Task<void> ReportMatchesWon(int64_t matchesWon);
     bool listening_ = false;
 };

@@ -5,13 +5,19 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/log/Log.h"
 #include "engine/ui/Text.h"
+#include "game/accounts/DatabaseHandler.h"
 #include "game/app/Utils.h"
+#include "game/app/ads/InterstitialAds.h"
 #include "game/app/ui/View.h"
 #include "game/match/ConnectionManager.h"
 #include "game/match/PauseManager.h"
 #include "game/match/RewardsManager.h"
+#include "services/Services.h"
+#include "services/embedded/SimulatedGameServices.h"
 #include "tests/match/MatchWorld.h"
+#include "tests/match/OnlineServices.h"
 
 namespace {
 
@@ -67,6 +73,48 @@ TEST(Rewards, TheRewardTableAndTheSummaryAfterTheNextLobby) {
     }
 }
 
+// A won match goes to the matches-won leaderboard only while the game services have a signed-in
+// user; the report's completion is logged either way.
+TEST(Rewards, AWonMatchIsReportedToTheLeaderboardOnlyForASignedInUser) {
+    for (const bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn);
+        MatchWorld world;
+        engine::App& host = world.AddPeer("host");
+        world.StartSession(0);
+        services::embedded::SimulatedGameServices* games = nullptr;
+        In(host, [&] {
+            services::ServicesOptions options{.backend = matchtest::MakeBackend(world)};
+            options.makeGameServices = [&](engine::App& a, auto backend, auto clock) {
+                auto simulated = std::make_unique<services::embedded::SimulatedGameServices>(
+                    a, std::move(backend), std::move(clock),
+                    services::embedded::SimulatedGameServicesAccount{"u1", "Kim"});
+                games = simulated.get();
+                return std::unique_ptr<services::GameServices>(std::move(simulated));
+            };
+            services::Services::Install(host, std::move(options));
+            Utils::enableDebugLogs() = true;
+            if (!DatabaseHandler::Instance())
+                host.CreateGameObject("Database").AddComponent<DatabaseHandler>();
+        });
+        ASSERT_NE(games, nullptr);
+        if (signedIn) In(host, [&] { (void)matchtest::Await(world, games->Authenticate()); });
+        engine::LogCapture log(host.log());
+        In(host, [&] {
+            NetworkGameManager::Instance()->qualifiedRounds = 2;
+            RewardsManager::Instance()->CalculateAndGiveRewards(true);
+        });
+        world.StepFor(0.5f);
+        const int matchesWon =
+            In(host, [] { return DatabaseHandler::Instance()->userStatsObject.matchesWon; });
+        const std::string board =
+            In(host, [] { return RewardsManager::Instance()->matchesWonLeaderboardId; });
+        EXPECT_EQ(matchesWon, 1);
+        EXPECT_EQ(games->ReportedScore(board), signedIn ? matchesWon : 0);
+        EXPECT_EQ(log.Contains("========= SCORE UPDATED TO LEADERBOARD ========="), signedIn);
+        EXPECT_EQ(log.Contains("User is not authenticated!"), !signedIn);
+    }
+}
+
 TEST(WinnerScene, TheWinnerIsDressedOnEveryPeerAndEveryoneReturnsAfterTwentyFiveSeconds) {
     MatchWorld world;
     for (const char* name : {"host", "c1"}) world.AddPeer(name);
@@ -109,6 +157,12 @@ TEST(Leaving, LeavingTwiceOrAfterTheSessionDoesNothingMore) {
     int stops = 0;
     In(client, [&] { ConnectionManager::Instance()->onClientStopped.Add([&] { ++stops; }); });
     PauseManager* pause = In(client, [] { return PauseManager::Instance().Get(); });
+    InterstitialAds* ads = In(client, [&] {
+        engine::GameObject& object = client.CreateGameObject("Interstitial");
+        client.DontDestroyOnLoad(object);
+        return &object.AddComponent<InterstitialAds>();
+    });
+    world.Step();
     In(client, [&] {
         pause->LeaveGame();
         pause->LeaveGame();
@@ -116,6 +170,8 @@ TEST(Leaving, LeavingTwiceOrAfterTheSessionDoesNothingMore) {
     ASSERT_TRUE(world.StepUntil([&] { return MatchWorld::Scene(client) == "Menu"; }));
     world.StepFor(0.3f);
     EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(ads->isShownLastTime != (ads->notShownCounter == 1))
+        << "the leave is one advertising occasion: shown, or counted as not shown";
     EXPECT_FALSE(MatchWorld::Error(client).showError);  // a leave of its own is no error
     EXPECT_EQ(MatchWorld::RosterCount(world.host()), 1);
 }
