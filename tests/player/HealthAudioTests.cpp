@@ -164,8 +164,7 @@ TEST(Sounds, EachEventPlaysItsSoundAtAScriptedVolumeAndPitch) {
             w.host().random().Script({0, 0});  // pitch 0.7
             events.OnFootStep();
         });
-        w.StepFor(0.3f);   // 0.21 s of clip time
-        w.StepFor(0.14f);  // 0.308 s
+        w.StepFor(0.5f);  // 0.35 s of clip time: past the dry clip, inside the water one
         EXPECT_EQ(foot.isPlaying(), inPool) << (inPool ? "pool" : "dry");
     }
 }
