@@ -15,9 +15,11 @@ class ViewManager;
 
 namespace content {
 
-// "SignIn".
+// "SignIn": its canvas and the layer the sign-in panels go under, which draws below the version
+// label, so that an open panel's dimming leaves the version readable.
 struct SignInScene {
     engine::GameObject& canvas;
+    engine::GameObject& panels;
 };
 
 // "Menu": its canvas (panels go under it), its view stack and its loading screen.

@@ -42,7 +42,7 @@ engine::InputField& TextInput(engine::App& app, engine::GameObject& parent, cons
 void AddSignInPanels(engine::App& app, SignInScene& scene) {
     bool production = BuildConfiguration::Current().buildType == BuildConfiguration::BuildType::PRODUCTION;
     View& options =
-        ui::Panel(app, scene.canvas, "SignInOptionsPanel", View::Animations::FADE_ONLY, false, production);
+        ui::Panel(app, scene.panels, "SignInOptionsPanel", View::Animations::FADE_ONLY, false, production);
     engine::GameObject& optionsContent = ui::Content(options);
     engine::Button& guest = ui::Button(app, optionsContent, "GuestButton", "PLAY AS GUEST", {0, 60});
     engine::Button& playGames = ui::Button(app, optionsContent, "PlayGamesButton", "SIGN IN", {0, -60});
@@ -60,7 +60,7 @@ void AddSignInPanels(engine::App& app, SignInScene& scene) {
         if (auto* auth = AuthenticationManager::Instance().Get()) auth->LoginWithSteam();
     });
 
-    View& tester = ui::Panel(app, scene.canvas, "TesterSignInPanel", View::Animations::FADE_ONLY, false);
+    View& tester = ui::Panel(app, scene.panels, "TesterSignInPanel", View::Animations::FADE_ONLY, false);
     engine::GameObject& testerContent = ui::Content(tester);
     auto& testerAuth = managers.AddComponent<TesterAuthentication>();
     testerAuth.testerSignInPanel = engine::Ref<View>(tester);

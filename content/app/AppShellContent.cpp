@@ -87,6 +87,7 @@ void AddAudioManager(engine::App& app, const std::string& musicClip) {
 SignInScene BuildSignIn(engine::App& app) {
     engine::GameObject& canvas = ui::Canvas(app, "SignInCanvas");
     ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
+    engine::GameObject& panels = ui::Layer(app, canvas, "SignInPanels");
     // The version sits at the bottom edge whatever the screen's height.
     engine::Text& buildLabel = ui::Label(app, canvas, "BuildTypeText", "v" + app.application().version);
     auto& buildRect = *buildLabel.GetComponent<engine::RectTransform>();
@@ -109,7 +110,7 @@ SignInScene BuildSignIn(engine::App& app) {
 
     app.CreateGameObject("DiscordController").AddComponent<DiscordController>();
     AddAudioManager(app, kSignInMusic);
-    return SignInScene{canvas};
+    return SignInScene{canvas, panels};
 }
 
 // The menu's camera and the avatar's look target, which follows the pointer. The camera stands at

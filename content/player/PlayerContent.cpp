@@ -1,10 +1,13 @@
 #include "content/player/PlayerContent.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/match/MatchContent.h"
 #include "engine/App.h"
+#include "engine/AppFind.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/Transform.h"
@@ -285,11 +288,24 @@ void BuildPlayerCharacter(GameObject& root) {
 }
 
 // The cameras of a scene the characters play in: the main camera and the first-person look that
-// the own character switches on when it is handed control.
+// the own character switches on when it is handed control. A scene that brings its own view (a map's
+// overview of the field) hands it to the main camera, which starts from that view's pose and
+// background until the first-person look moves it; the scene's view goes off, so that one camera
+// draws the scene and none clears over another.
 void BuildPlayerCameras(engine::App& app) {
+    std::vector<engine::Camera*> sceneViews;
+    app.FindObjectsOfType(sceneViews);
     GameObject& main = app.CreateGameObject("Main Camera");
     main.SetTag(engine::Camera::kMainCameraTag);
     auto& camera = main.AddComponent<engine::Camera>();
+    if (!sceneViews.empty()) {
+        const engine::Camera& view = **std::min_element(
+            sceneViews.begin(), sceneViews.end(),
+            [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
+        main.transform().SetPositionAndRotation(view.transform().position(), view.transform().rotation());
+        camera.backgroundColor = view.backgroundColor;
+        for (engine::Camera* other : sceneViews) other->SetEnabled(false);
+    }
     GameObject& fpv = app.CreateGameObject("FPV Camera");
     fpv.SetTag(Utils::FPV_CAMERA_TAG);
     auto& look = fpv.AddComponent<FPVCameraController>();

@@ -42,15 +42,21 @@ inline engine::GameObject& Element(engine::App& app, engine::GameObject& parent,
     return element;
 }
 
+// An empty element stretched over the whole parent: a layer that its children draw in.
+inline engine::GameObject& Layer(engine::App& app, engine::GameObject& parent, const std::string& name) {
+    engine::GameObject& layer = app.CreateGameObject(name, &parent.transform());
+    auto& rect = layer.AddComponent<engine::RectTransform>();
+    rect.SetAnchorMin({0, 0});
+    rect.SetAnchorMax({1, 1});
+    rect.SetSizeDelta({0, 0});
+    return layer;
+}
+
 // A full-screen panel with a View and a canvas group, its visible content in a first child
 // "Content"; starts closed unless `open`.
 inline View& Panel(engine::App& app, engine::GameObject& parent, const std::string& name,
                    View::Animations animation, bool pushToStack, bool open = false) {
-    engine::GameObject& panel = app.CreateGameObject(name, &parent.transform());
-    auto& rect = panel.AddComponent<engine::RectTransform>();
-    rect.SetAnchorMin({0, 0});
-    rect.SetAnchorMax({1, 1});
-    rect.SetSizeDelta({0, 0});
+    engine::GameObject& panel = Layer(app, parent, name);
     panel.AddComponent<engine::CanvasGroup>();
     panel.AddComponent<engine::Image>().color = kOverlayColor;
     View& view = panel.AddComponent<View>();
@@ -71,11 +77,7 @@ inline View& Panel(engine::App& app, engine::GameObject& parent, const std::stri
 // second. Build it as the canvas's first child so that everything else draws over it.
 inline BackgroundScroller& ScrollingBackground(engine::App& app, engine::GameObject& parent,
                                                const std::string& texture, engine::Vector2 speed) {
-    engine::GameObject& background = app.CreateGameObject("Background", &parent.transform());
-    auto& rect = background.AddComponent<engine::RectTransform>();
-    rect.SetAnchorMin({0, 0});
-    rect.SetAnchorMax({1, 1});
-    rect.SetSizeDelta({0, 0});
+    engine::GameObject& background = Layer(app, parent, "Background");
     background.AddComponent<engine::RawImage>().texture = texture;
     auto& scroller = background.AddComponent<BackgroundScroller>();
     scroller.x = speed.x;

@@ -23,6 +23,7 @@
 #include "game/app/BuildConfiguration.h"
 #include "services/Services.h"
 #include "services/ServicesCore.h"
+#include "tests/matchmaking/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/window/XvfbServer.h"
 
@@ -103,19 +104,23 @@ int GlyphPixels(const Picture& picture, const ShownText& text) {
 struct ClientScreenshotTest : ::testing::Test {
     windowtest::XvfbServer xvfb{kWidth, kHeight};
     testsupport::TempDir dir;
+    // What the client's connection watchdog probes, so that no run sends a request off the machine.
+    matchmakingtest::LocalHttpServer probeTarget;
 
     void SetUp() override {
         if (xvfb.display().empty()) GTEST_SKIP() << xvfb.error();
     }
 
-    // Runs the client (a production build) for kFrames frames in the Xvfb display with a screenshot; its
-    // output goes to a log whose text is returned in `log`.
+    // Runs the client (a production build whose watchdog probes probeTarget) for kFrames frames in the
+    // Xvfb display with a screenshot; its output goes to a log whose text is returned in `log`.
     int RunClient(const std::string& dataDir, const std::string& png, std::string& log) {
         const std::string logFile = dir.path() + "/client.log";
+        const std::string configFile = dir.path() + "/client.cfg";
+        std::ofstream(configFile) << "connectivity_probe_url = " << probeTarget.Url("/probe") << "\n";
         const std::string command = std::string(PARTYGAME_CLIENT_ENVIRONMENT) + " DISPLAY=" + xvfb.display() +
                                     " " + PARTYGAME_CLIENT_PATH + " --frames " + std::to_string(kFrames) +
-                                    " --build-type PRODUCTION --data-dir " + dataDir + " --screenshot " +
-                                    png + " >" + logFile + " 2>&1";
+                                    " --config " + configFile + " --build-type PRODUCTION --data-dir " +
+                                    dataDir + " --screenshot " + png + " >" + logFile + " 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(logFile);
         std::stringstream text;
@@ -193,9 +198,8 @@ engine::Button* GuestButton(engine::App& app) {
 }
 
 // The guest press signs in and opens "Menu"; the next start signs in with the stored session and
-// opens "Menu" again, which the client's screenshot shows. Disabled until the SignIn screen's guest
-// press reaches "Menu".
-TEST_F(ClientScreenshotTest, DISABLED_AfterAGuestSignInTheNextRunShowsTheMenu) {
+// opens "Menu" again, which the client's screenshot shows, its connection watchdog answered.
+TEST_F(ClientScreenshotTest, AfterAGuestSignInTheNextRunShowsTheMenu) {
     const std::string data = dir.path() + "/data";
     auto inMenu = [](engine::App& app) { return app.sceneManager().activeSceneName() == "Menu"; };
     std::vector<ShownText> expected;
@@ -228,6 +232,7 @@ TEST_F(ClientScreenshotTest, DISABLED_AfterAGuestSignInTheNextRunShowsTheMenu) {
     const std::string png = dir.path() + "/menu.png";
     std::string log;
     ASSERT_EQ(RunClient(data, png, log), 0) << log;
+    EXPECT_FALSE(probeTarget.Requests().empty()) << "the watchdog probes the local address";
     Picture picture;
     ASSERT_TRUE(ReadPng(png, picture)) << png;
     ExpectTextsDrawn(picture, expected);
