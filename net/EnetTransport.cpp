@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/App.h"
+#include "engine/Assert.h"
 #include "engine/log/Log.h"
 
 namespace net {
@@ -96,7 +97,8 @@ void EnetTransport::ApplyLimits() {
     host_->maximumPacketSize = settings_.maxPayloadSize;
     // ENet ignores connects from an address that already has this many peers.
     host_->duplicatePeers = std::max<size_t>(settings_.maxConnectionsPerAddress, 1);
-    for (auto& [id, peer] : peers_) {
+    for (Peer& peer : peers_) {
+        if (peer.peer == nullptr) continue;
         ApplyPeerTimeout(peer.peer, peer.connected ? settings_.disconnectTimeout : settings_.connectTimeout);
     }
 }
@@ -177,31 +179,43 @@ bool EnetTransport::StartClient() {
 
 ConnectionId EnetTransport::Track(ENetPeer* peer, bool connected) {
     const ConnectionId id = nextConnection_++;
-    peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-    Peer& entry = peers_[id];
+    if (peers_.empty()) firstId_ = id;
+    ENGINE_ASSERT(id - firstId_ == peers_.size(), "ENet transport: connection ids are handed out in order");
+    Peer& entry = peers_.emplace_back();
+    entry.id = id;
     entry.peer = peer;
     entry.connected = connected;
     entry.connectDeadline = Now() + settings_.connectTimeout;
+    peer->data = &entry;
     return id;
 }
 
 ConnectionId EnetTransport::IdOf(ENetPeer* peer) const {
-    const auto id = static_cast<ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
-    const auto it = peers_.find(id);
-    return it != peers_.end() && it->second.peer == peer ? id : 0;
+    const auto* entry = static_cast<const Peer*>(peer->data);
+    return entry != nullptr ? entry->id : 0;
+}
+
+EnetTransport::Peer* EnetTransport::Find(ConnectionId id) {
+    if (id < firstId_ || id - firstId_ >= peers_.size()) return nullptr;
+    Peer& entry = peers_[id - firstId_];
+    return entry.peer != nullptr ? &entry : nullptr;
 }
 
 void EnetTransport::Forget(ConnectionId id) {
-    const auto it = peers_.find(id);
-    if (it == peers_.end()) return;
-    it->second.peer->data = nullptr;
-    peers_.erase(it);
+    Peer* entry = Find(id);
+    if (entry == nullptr) return;
+    entry->peer->data = nullptr;
+    *entry = Peer{};
+    while (!peers_.empty() && peers_.front().peer == nullptr) {
+        peers_.pop_front();
+        ++firstId_;
+    }
 }
 
 void EnetTransport::Send(ConnectionId connection, Channel channel, std::span<const uint8_t> payload) {
-    const auto it = peers_.find(connection);
-    if (it == peers_.end() || !it->second.connected || it->second.closing) return;
-    Peer& peer = it->second;
+    Peer* entry = Find(connection);
+    if (entry == nullptr || !entry->connected || entry->closing) return;
+    Peer& peer = *entry;
     if (payload.size() > settings_.maxPayloadSize) {
         Fail(connection, "ENet transport: refused a " + std::to_string(payload.size()) +
                              "-byte message to connection " + std::to_string(connection) +
@@ -229,15 +243,15 @@ void EnetTransport::Send(ConnectionId connection, Channel channel, std::span<con
 void EnetTransport::Flush() {
     if (host_ == nullptr) return;
     enet_host_flush(host_);
-    for (auto& [id, peer] : peers_) peer.queued = 0;
+    for (Peer& peer : peers_) peer.queued = 0;
 }
 
 void EnetTransport::CheckConnectTimeouts() {
     if (serverConnection_ == 0) return;
-    const auto it = peers_.find(serverConnection_);
-    if (it == peers_.end() || it->second.connected || Now() < it->second.connectDeadline) return;
+    Peer* entry = Find(serverConnection_);
+    if (entry == nullptr || entry->connected || Now() < entry->connectDeadline) return;
     // ENet's own time-out normally fires first; this bounds the wait whatever ENet does.
-    enet_peer_reset(it->second.peer);
+    enet_peer_reset(entry->peer);
     Forget(serverConnection_);
     QueueEvent(TransportEventType::Disconnected, serverConnection_);
 }
@@ -266,12 +280,13 @@ bool EnetTransport::Poll(TransportEvent& out) {
                 if (isServer_) {
                     id = Track(event.peer, true);
                 } else {
-                    id = IdOf(event.peer);
-                    if (id == 0) {
+                    auto* entry = static_cast<Peer*>(event.peer->data);
+                    if (entry == nullptr) {
                         enet_peer_reset(event.peer);
                         continue;
                     }
-                    peers_[id].connected = true;
+                    id = entry->id;
+                    entry->connected = true;
                 }
                 ApplyPeerTimeout(event.peer, settings_.disconnectTimeout);
                 out.type = TransportEventType::Connected;
@@ -310,18 +325,18 @@ bool EnetTransport::Poll(TransportEvent& out) {
 }
 
 void EnetTransport::DisconnectRemote(ConnectionId connection) {
-    const auto it = peers_.find(connection);
-    if (it == peers_.end() || it->second.closing) return;
-    if (!it->second.connected) {
-        enet_peer_reset(it->second.peer);
+    Peer* entry = Find(connection);
+    if (entry == nullptr || entry->closing) return;
+    if (!entry->connected) {
+        enet_peer_reset(entry->peer);
         Forget(connection);
         QueueEvent(TransportEventType::Disconnected, connection);
         return;
     }
     // Goes out after everything already queued to the peer; ENet reports the disconnect once the
     // peer acknowledges it (or stops answering).
-    it->second.closing = true;
-    enet_peer_disconnect_later(it->second.peer, 0);
+    entry->closing = true;
+    enet_peer_disconnect_later(entry->peer, 0);
     enet_host_flush(host_);
 }
 
@@ -329,7 +344,8 @@ void EnetTransport::Shutdown() {
     if (host_ != nullptr) {
         // disconnect_now drops what is still queued, sends the close without waiting for an answer
         // and flushes it at once.
-        for (auto& [id, peer] : peers_) {
+        for (Peer& peer : peers_) {
+            if (peer.peer == nullptr) continue;
             peer.peer->data = nullptr;
             enet_peer_disconnect_now(peer.peer, 0);
         }
@@ -344,8 +360,8 @@ void EnetTransport::Shutdown() {
 }
 
 size_t EnetTransport::ConnectionCount() const {
-    return static_cast<size_t>(std::count_if(peers_.begin(), peers_.end(),
-                                             [](const auto& entry) { return entry.second.connected; }));
+    return static_cast<size_t>(
+        std::count_if(peers_.begin(), peers_.end(), [](const Peer& entry) { return entry.connected; }));
 }
 
 void EnetTransport::Fail(ConnectionId connection, const std::string& message) {

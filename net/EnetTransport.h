@@ -5,7 +5,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "net/Transport.h"
@@ -90,7 +89,10 @@ public:
     size_t ConnectionCount() const;
 
 private:
+    // One connection; ENet's peer points back at it through its user data, so an event finds its
+    // connection without a look-up. A forgotten connection keeps its slot with a null `peer`.
     struct Peer {
+        ConnectionId id = 0;
         _ENetPeer* peer = nullptr;
         bool connected = false;
         bool closing = false;  // DisconnectRemote called: no more sends
@@ -105,6 +107,7 @@ private:
     void ApplyPeerTimeout(_ENetPeer* peer, double seconds);
     ConnectionId Track(_ENetPeer* peer, bool connected);
     ConnectionId IdOf(_ENetPeer* peer) const;
+    Peer* Find(ConnectionId id);
     void Forget(ConnectionId id);
     void CheckConnectTimeouts();
     void Fail(ConnectionId connection, const std::string& message);
@@ -120,7 +123,12 @@ private:
     bool isServer_ = false;
     ConnectionId nextConnection_ = 1;
     ConnectionId serverConnection_ = 0;
-    std::unordered_map<ConnectionId, Peer> peers_;
+    // Connection `id` is peers_[id - firstId_]: ids are handed out in order, so a send finds its
+    // connection by index. Forgotten slots at the front are dropped, so the deque spans only from the
+    // oldest open connection to the newest (its elements stay in place as it grows and shrinks at
+    // the ends, which the ENet peers' back pointers rely on).
+    std::deque<Peer> peers_;
+    ConnectionId firstId_ = 1;
     std::deque<TransportEvent> events_;  // failures and time-outs found outside ENet's own events
     std::chrono::steady_clock::time_point epoch_;
 };

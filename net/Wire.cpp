@@ -80,30 +80,45 @@ bool IsValidUtf16(std::u16string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The number of leading bytes of data[0, size) below 0x80.
+size_t AsciiPrefixLength(const uint8_t* data, size_t size) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; size - i >= 16; i += 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+        if (high != 0) return i + size_t(std::countr_zero(unsigned(high)));
+    }
+    if (size >= 16) {
+        // The last 16 bytes in one load; bytes before `i` are already known to be ASCII.
+        const size_t base = size - 16;
+        const unsigned high =
+            unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base)))) >>
+            (i - base);
+        return high == 0 ? size : i + size_t(std::countr_zero(high));
+    }
+#endif
+    for (; size - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < size && data[i] < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
     const size_t n = text.size();
     char32_t cp;
-    for (size_t i = 0; i < n;) {
-        // Names and ids are mostly ASCII: eight such bytes are passed in one test, and a tail
-        // shorter than eight in one test of the last eight bytes.
-        uint64_t word;
-        if (n - i >= 8) {
-            std::memcpy(&word, text.data() + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        } else if (n >= 8) {
-            std::memcpy(&word, text.data() + n - 8, 8);
-            if ((word & 0x8080808080808080ull) == 0) return true;
-        }
-        if (static_cast<uint8_t>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
+    for (size_t i = AsciiPrefixLength(data, n); i < n;) {
         const size_t used = DecodeUtf8(text, i, cp);
         if (used == 0) return false;
         i += used;
+        i += AsciiPrefixLength(data + i, n - i);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,14 +13,58 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace net {
+
+// Whether no byte of data[0, size) has its high bit set. Reads 16 bytes at a time and the tail in
+// one overlapping load, never outside the range; inline so a codec's per-field check costs a few
+// instructions.
+inline bool IsAscii(const uint8_t* data, size_t size) {
+#if defined(__SSE2__)
+    if (size >= 16) {
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
+        for (size_t i = 0; i + 16 < size; i += 16)
+            high = _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+        return _mm_movemask_epi8(high) == 0;
+    }
+#else
+    if (size >= 16) {
+        uint64_t high = 0, word;
+        for (size_t i = 0; i + 8 < size; i += 8) {
+            std::memcpy(&word, data + i, 8);
+            high |= word;
+        }
+        std::memcpy(&word, data + size - 8, 8);
+        return ((high | word) & 0x8080808080808080ull) == 0;
+    }
+#endif
+    if (size >= 8) {
+        uint64_t first, last;
+        std::memcpy(&first, data, 8);
+        std::memcpy(&last, data + size - 8, 8);
+        return ((first | last) & 0x8080808080808080ull) == 0;
+    }
+    if (size >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        return ((first | last) & 0x80808080u) == 0;
+    }
+    uint8_t high = 0;
+    for (size_t i = 0; i < size; ++i) high |= data[i];
+    return (high & 0x80) == 0;
+}
 
 // Text conversions between UTF-8 (how the engine keeps text) and UTF-16 (how some messages carry
 // it). Invalid input (a broken UTF-8 sequence, an unpaired surrogate) is replaced by U+FFFD in `out`
 // and the call returns false; valid input converts exactly and returns true.
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF). Runs of ASCII are passed eight bytes at a time.
+// U+10FFFF). Runs of ASCII are passed 16 bytes at a time; the byte-wise check starts at the first
+// byte with its high bit set.
 bool IsValidUtf8(std::string_view text);
 bool IsValidUtf8(std::span<const uint8_t> bytes);
 bool Utf16ToUtf8(std::u16string_view utf16, std::string& out);

@@ -1,8 +1,9 @@
 #include "game/match/PlayerData.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "net/Wire.h"
 
@@ -10,14 +11,25 @@
 // in every roster update and list change, so its codec runs for each player many times a round.
 namespace {
 
+// Each number goes as one store and comes back as one load of the same width: a decode that reads
+// bytes just encoded then takes them straight from the store (a load spanning several narrower
+// stores has to wait for them to reach the cache).
+template <class T>
+uint8_t* PutLE(uint8_t* p, T v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (size_t k = 0; k < sizeof v; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    return p + sizeof v;
+}
+
 uint8_t* PutUInt32LE(uint8_t* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
-    return p + 4;
+    return PutLE(p, v);
 }
 
 uint8_t* PutUInt64LE(uint8_t* p, uint64_t v) {
-    for (int k = 0; k < 8; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
-    return p + 8;
+    return PutLE(p, v);
 }
 
 // `end` is the end of the record's bytes: where a whole block fits before it, the text goes as one
@@ -38,91 +50,56 @@ uint8_t* PutFlag(uint8_t* p, bool flag) {
     return p + 1;
 }
 
-uint32_t GetUInt32LE(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= uint32_t{p[k]} << (8 * k);
+template <class T>
+T GetLE(const uint8_t* p) {
+    T v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (size_t k = 0; k < sizeof v; ++k) v |= T{p[k]} << (8 * k);
+    }
     return v;
+}
+
+uint32_t GetUInt32LE(const uint8_t* p) {
+    return GetLE<uint32_t>(p);
 }
 
 uint64_t GetUInt64LE(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int k = 0; k < 8; ++k) v |= uint64_t{p[k]} << (8 * k);
-    return v;
+    return GetLE<uint64_t>(p);
 }
 
-// Where each field of an encoded record lies, found and checked before anything is written to the
+// Where each text of an encoded record lies, found and checked before anything is written to the
 // record, so a bad record leaves it unchanged without a temporary copy.
-struct Layout {
-    static constexpr int kTexts = 6;
-    const uint8_t* text[kTexts];
-    uint32_t length[kTexts];
-    size_t readable[kTexts];  // bytes from the text's start to the end of the input
-    const uint8_t* flags;
-    size_t size;
+struct TextField {
+    const uint8_t* bytes;
+    uint32_t length;
 };
 
-constexpr size_t kTextCapacity[Layout::kTexts] = {FixedString64Bytes::capacity, FixedString64Bytes::capacity,
-                                                  FixedString32Bytes::capacity, FixedString32Bytes::capacity,
-                                                  FixedString32Bytes::capacity, FixedString32Bytes::capacity};
-
-// Reads one text's length and, unless the record is known to be ASCII, checks its bytes; `at`
-// moves past it.
-bool ScanText(std::span<const uint8_t> in, size_t& at, int field, bool ascii, Layout& layout) {
-    if (in.size() - at < 4) return false;
-    const uint32_t length = GetUInt32LE(in.data() + at);
-    // A negative length is above every capacity as unsigned.
-    if (length > kTextCapacity[field] || in.size() - at - 4 < length) return false;
-    const std::span<const uint8_t> bytes = in.subspan(at + 4, length);
-    // Names and ids arrive from other players and are shown on every screen.
-    if (!ascii && !net::IsValidUtf8(bytes)) return false;
-    layout.text[field] = bytes.data();
-    layout.length[field] = length;
-    layout.readable[field] = in.size() - at - 4;
-    at += 4 + length;
-    return true;
-}
-
-// Whether no byte has its high bit set, eight at a time (the tail in one overlapping word).
-bool AllAscii(std::span<const uint8_t> bytes) {
-    const size_t n = bytes.size();
-    uint64_t high = 0, word;
-    size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::memcpy(&word, bytes.data() + i, 8);
-        high |= word;
-    }
-    if (i < n && n >= 8) {
-        std::memcpy(&word, bytes.data() + n - 8, 8);
-        high |= word;
-    } else {
-        for (; i < n; ++i) high |= bytes[i];
-    }
-    return (high & 0x8080808080808080ull) == 0;
-}
-
-bool Scan(std::span<const uint8_t> in, Layout& layout) {
-    size_t at = 8;
-    if (in.size() < PlayerData::kMinEncodedSize) return false;
-    // Past the id, a record of ASCII texts has no high bit anywhere (lengths and flags are small):
-    // one pass over the input then stands for the check of every text. Input beyond this record
-    // only makes the pass fall back to checking each text.
-    const bool ascii = AllAscii(in.subspan(8, std::min(in.size(), PlayerData::kMaxEncodedSize) - 8));
-    if (!ScanText(in, at, 0, ascii, layout) || !ScanText(in, at, 1, ascii, layout)) return false;
-    if (in.size() - at < 5) return false;
-    layout.flags = in.data() + at;
-    for (int k = 0; k < 5; ++k)
-        if (layout.flags[k] > 1) return false;
-    at += 5;
-    for (int field = 2; field < Layout::kTexts; ++field)
-        if (!ScanText(in, at, field, ascii, layout)) return false;
-    layout.size = at;
-    return true;
-}
-
+// Reads one text's length at `p`, checks it against the capacity and the input left, and checks the
+// bytes as UTF-8 (names and ids arrive from other players and are shown on every screen); moves `p`
+// past the text. ASCII text is passed by an inline check; the full check runs only for text with a
+// byte above 0x7F.
 template <size_t Capacity>
-void TakeText(FixedUtf8Text<Capacity>& out, const Layout& layout, int field) {
-    out.AssignChecked(reinterpret_cast<const char*>(layout.text[field]), layout.length[field],
-                      layout.readable[field]);
+[[gnu::always_inline]] inline bool ScanText(const uint8_t*& p, const uint8_t* end, TextField& field) {
+    if (end - p < 4) return false;
+    const uint32_t length = GetUInt32LE(p);
+    p += 4;
+    // A negative length is above every capacity as unsigned.
+    if (length > Capacity || size_t(end - p) < length) return false;
+    if (!net::IsAscii(p, length) &&
+        !net::IsValidUtf8(std::string_view(reinterpret_cast<const char*>(p), length)))
+        return false;
+    field.bytes = p;
+    field.length = length;
+    p += length;
+    return true;
+}
+
+// Takes a checked text; `end` bounds how far a fixed-size block may be read.
+template <size_t Capacity>
+void TakeText(FixedUtf8Text<Capacity>& out, const TextField& field, const uint8_t* end) {
+    out.AssignChecked(reinterpret_cast<const char*>(field.bytes), field.length, size_t(end - field.bytes));
 }
 
 }  // namespace
@@ -151,21 +128,34 @@ void PlayerData::NetSerialize(net::Writer& writer) const {
 
 bool PlayerData::NetDeserialize(net::Reader& reader) {
     const std::span<const uint8_t> in = reader.Rest();
-    Layout layout;
-    if (!Scan(in, layout)) return false;
-    clientId = GetUInt64LE(in.data());
-    TakeText(playerAuthID, layout, 0);
-    TakeText(playerName, layout, 1);
-    isReadyInLobby = layout.flags[0] == 1;
-    isEliminated = layout.flags[1] == 1;
-    isQualifiedCurrentRound = layout.flags[2] == 1;
-    isJoinedAfterStarted = layout.flags[3] == 1;
-    isOwnerLeft = layout.flags[4] == 1;
-    TakeText(hairColorID, layout, 2);
-    TakeText(skinColorID, layout, 3);
-    TakeText(eyeColorID, layout, 4);
-    TakeText(outfitPatternID, layout, 5);
-    return reader.Skip(layout.size);
+    if (in.size() < kMinEncodedSize) return false;
+    const uint8_t* const begin = in.data();
+    const uint8_t* const end = begin + in.size();
+    const uint8_t* p = begin + 8;
+    TextField text[6];
+    if (!ScanText<FixedString64Bytes::capacity>(p, end, text[0]) ||
+        !ScanText<FixedString64Bytes::capacity>(p, end, text[1]) || end - p < 5)
+        return false;
+    const uint8_t* const flags = p;
+    // Every flag byte is 0 or 1 exactly when their bitwise or is.
+    if ((flags[0] | flags[1] | flags[2] | flags[3] | flags[4]) > 1) return false;
+    p += 5;
+    for (int k = 2; k < 6; ++k)
+        if (!ScanText<FixedString32Bytes::capacity>(p, end, text[k])) return false;
+
+    clientId = GetUInt64LE(begin);
+    TakeText(playerAuthID, text[0], end);
+    TakeText(playerName, text[1], end);
+    isReadyInLobby = flags[0] == 1;
+    isEliminated = flags[1] == 1;
+    isQualifiedCurrentRound = flags[2] == 1;
+    isJoinedAfterStarted = flags[3] == 1;
+    isOwnerLeft = flags[4] == 1;
+    TakeText(hairColorID, text[2], end);
+    TakeText(skinColorID, text[3], end);
+    TakeText(eyeColorID, text[4], end);
+    TakeText(outfitPatternID, text[5], end);
+    return reader.Skip(size_t(p - begin));
 }
 
 bool PlayerData::SameValues(const PlayerData& o) const {

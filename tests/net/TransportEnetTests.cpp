@@ -386,3 +386,52 @@ TEST(EnetTransportTest, SilentConnectionsAreDroppedSoHonestPlayersGetIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EnetTransportTest, SendsReachTheRightClientAfterOthersLeaveOutOfOrderAndNewOnesJoin) {
+    // Connections are kept in id order with the closed ones at the front dropped: closing the middle
+    // one, then the first, then joining anew must leave every id pointing at its own client.
+    engine::Log log;
+    engine::LogCapture capture(log);
+    Endpoint server(log);
+    server.transport.SetSettings({.maxPlayers = 8});
+    server.transport.SetConnectionData({.port = 0, .listenAddress = "127.0.0.1"});
+    ASSERT_TRUE(server.transport.StartServer());
+    std::vector<std::unique_ptr<Endpoint>> clients;
+    auto join = [&] {
+        auto& client = clients.emplace_back(std::make_unique<Endpoint>(log));
+        client->transport.SetConnectionData({.address = "127.0.0.1", .port = server.transport.BoundPort()});
+        EXPECT_TRUE(client->transport.StartClient());
+        const size_t before = server.Count(TransportEventType::Connected);
+        EXPECT_TRUE(PumpUntil({&server, client.get()}, [&] {
+            return server.Count(TransportEventType::Connected) == before + 1 &&
+                   client->Count(TransportEventType::Connected) == 1;
+        }));
+        return server.seen.back().connection;
+    };
+    auto close = [&](ConnectionId id, Endpoint& client) {
+        server.transport.DisconnectRemote(id);
+        EXPECT_TRUE(PumpUntil({&server, &client},
+                              [&] { return client.Count(TransportEventType::Disconnected) == 1; }));
+    };
+    const ConnectionId first = join(), second = join(), third = join();
+    close(second, *clients[1]);
+    close(first, *clients[0]);
+    const ConnectionId fourth = join();
+    EXPECT_EQ(server.transport.ConnectionCount(), 2u);
+
+    for (ConnectionId gone : {first, second})
+        server.transport.Send(gone, Channel::Reliable, Pattern(gone, 8));
+    server.transport.Send(third, Channel::Reliable, Pattern(3, 8));
+    server.transport.Send(fourth, Channel::Reliable, Pattern(4, 8));
+    ASSERT_TRUE(PumpUntil({&server, clients[2].get(), clients[3].get()}, [&] {
+        return clients[2]->Data(Channel::Reliable).size() == 1 &&
+               clients[3]->Data(Channel::Reliable).size() == 1;
+    }));
+    EXPECT_EQ(clients[2]->Data(Channel::Reliable)[0]->payload, Pattern(3, 8));
+    EXPECT_EQ(clients[3]->Data(Channel::Reliable)[0]->payload, Pattern(4, 8));
+    for (size_t c : {0u, 1u}) EXPECT_TRUE(clients[c]->Data(Channel::Reliable).empty());
+}
+
+}  // namespace

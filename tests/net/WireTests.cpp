@@ -442,7 +442,7 @@ TEST(WireTest, RandomAndTruncatedInputNeverReadsPastTheEnd) {
 }  // namespace
 
 TEST(WireTest, Utf8CheckFindsAFaultAnywhereInALongAsciiRun) {
-    // ASCII is checked eight bytes at a time: a sequence at every position, across those words.
+    // ASCII is checked 16 bytes at a time: a sequence at every position, across those blocks.
     struct Case {
         const char* what;
         std::string bytes;
@@ -455,10 +455,14 @@ TEST(WireTest, Utf8CheckFindsAFaultAnywhereInALongAsciiRun) {
         {"surrogate", "\xED\xA0\x80", false},    {"above U+10FFFF", "\xF4\x90\x80\x80", false},
     };
     for (const Case& c : cases) {
-        for (size_t at = 0; at <= 20; ++at) {
-            std::string text(20, 'a');
-            text.insert(at, c.bytes);
-            EXPECT_EQ(net::IsValidUtf8(text), c.valid) << c.what << " at " << at;
+        // Also behind a valid two-byte character, so the check resumes ASCII runs after it.
+        for (const std::string lead : {"", "\xC3\xA9"}) {
+            for (size_t at = 0; at <= 40; ++at) {
+                std::string text = lead + std::string(40, 'a');
+                text.insert(lead.size() + at, c.bytes);
+                EXPECT_EQ(net::IsValidUtf8(text), c.valid)
+                    << c.what << " at " << at << " lead " << lead.size();
+            }
         }
         // Cut short at the very end.
         if (c.bytes.size() > 1) {
@@ -467,4 +471,17 @@ TEST(WireTest, Utf8CheckFindsAFaultAnywhereInALongAsciiRun) {
         }
     }
     EXPECT_TRUE(net::IsValidUtf8(std::string_view()));
+}
+
+TEST(WireTest, AsciiCheckSeesAHighBitAtEveryPositionOfEveryLength) {
+    // Lengths across the byte, word and 16-byte paths, each with its overlapping last load.
+    for (size_t size = 0; size <= 40; ++size) {
+        std::vector<uint8_t> bytes(size, 'a');
+        EXPECT_TRUE(net::IsAscii(bytes.data(), size)) << size;
+        for (size_t at = 0; at < size; ++at) {
+            bytes[at] = 0x80;
+            EXPECT_FALSE(net::IsAscii(bytes.data(), size)) << size << " at " << at;
+            bytes[at] = 'a';
+        }
+    }
 }
