@@ -30,6 +30,7 @@ void BuildRoundHandler(engine::GameObject& root) {
 //    mode's mechanisms. It hands a MatchScene to the extensions other parts register for it.
 MatchScene BuildMap(engine::App& app) {
     map::Ground(app, engine::Vector3(30, 1, 30));
+    map::Scenery(app, engine::Vector3(30, 1, 30));
     SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-6, 5, -6), engine::Vector3(5, 5, 5));
     return MatchScene{spawnRange, map::Countdown(app)};
 }

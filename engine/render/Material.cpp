@@ -3,14 +3,14 @@
 namespace engine {
 
 Color Material::GetColor(std::string_view property) const {
-    for (const auto& [slot, value] : colors_)
-        if (slot == property) return value;
+    for (const auto& [key, value] : colors_)
+        if (key == property) return value;
     return Color::white();
 }
 
 void Material::SetColor(std::string_view property, Color value) {
-    for (auto& [slot, stored] : colors_)
-        if (slot == property) {
+    for (auto& [key, stored] : colors_)
+        if (key == property) {
             stored = value;
             return;
         }
