@@ -17,6 +17,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/gl/GlGpuDevice.h"
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GpuCache.h"
 #include "engine/render/gl/SceneShaders.h"
@@ -100,7 +101,8 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
 
     cameras_.clear();
     app.FindObjectsOfType(cameras_);
-    std::erase_if(cameras_, [](Camera* c) { return !c->isActiveAndEnabled(); });
+    // A camera asked to render once draws this frame even while switched off.
+    std::erase_if(cameras_, [](Camera* c) { return !c->TakeRenderRequest() && !c->isActiveAndEnabled(); });
     // Cameras are few: an insertion sort keeps equal ones in scene order without the buffer
     // std::stable_sort would allocate each frame.
     const auto before = [](const Camera* a, const Camera* b) {
@@ -123,6 +125,7 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
         }
         DrawCamera(app, cache, *camera, target);
     }
+    if (auto* device = dynamic_cast<GlGpuDevice*>(GpuDevice::Of(app))) device->FrameDrawn();
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     return drawCalls_;
@@ -399,6 +402,12 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         return a.mesh != b.mesh ? a.mesh < b.mesh : a.texture < b.texture;
     });
     DrawRuns(opaque_.data(), opaque_.size(), true);
+    // Procedural draws (triangles built on the GPU) go with the opaque renderers.
+    if (auto* device = dynamic_cast<GlGpuDevice*>(GpuDevice::Of(app))) {
+        drawCalls_ += device->DrawQueued(viewProjection, camera.cullingMask);
+        glBindVertexArray(vertexArray_);
+        glUseProgram(litProgram_);
+    }
 
     if (const int samples = AmbientOcclusionSamples(app); samples > 0 && !opaque_.empty()) {
         DrawAmbientOcclusion(camera, target, x, y, w, h, samples);
