@@ -18,6 +18,7 @@
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/OffscreenContext.h"
 #include "game/grass/GrassComputeScript.h"
+#include "game/settings/LocalPreferences.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -47,6 +48,7 @@ struct GrassScene {
             return false;
         }
         engine::GpuDevice::Install(app, std::make_unique<engine::gl::GlGpuDevice>());
+        LocalPreferences::Set(LocalPreferences::GRASS_KEY, true);
         engine::GameObject& cameraObject = app.CreateGameObject("camera");
         cameraObject.SetTag(engine::Camera::kMainCameraTag);
         cameraObject.transform().SetPosition({0, 2, -40});

@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/render/Camera.h"
+#include "game/settings/LocalPreferences.h"
 
 using engine::ComputeBufferType;
 using engine::GpuDevice;
@@ -67,6 +68,8 @@ void GrassComputeScript::Release() {
 
 void GrassComputeScript::MainSetup(bool full) {
     m_MainCamera = engine::Camera::main(app());
+    // The graphics settings' grass switch ("grass_value"): off sets up nothing, so no grass draws.
+    if (!LocalPreferences::Get(LocalPreferences::GRASS_KEY)) return;
     if (grassData.empty()) return;
     if (!currentPresets || !currentPresets->shaderToUse || !currentPresets->materialToUse) {
         app().log().Warning("Missing Compute Shader/Material in grass Settings (" + gameObject().name() +

@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GpuCompute.h"
 #include "game/grass/GrassComputeScript.h"
+#include "game/settings/LocalPreferences.h"
 #include "tests/support/TempDir.h"
 
 using engine::ComputeBufferType;
@@ -62,6 +63,7 @@ protected:
         auto owned = std::make_unique<FakeDevice>();
         device = owned.get();
         engine::GpuDevice::Install(app, std::move(owned));
+        LocalPreferences::Set(LocalPreferences::GRASS_KEY, true);
         engine::GameObject& cam = app.CreateGameObject("camera");
         cam.SetTag(engine::Camera::kMainCameraTag);
         cam.transform().SetPosition({0, 1, -10});
@@ -116,6 +118,9 @@ TEST(GrassSizing, DispatchGroupsAndDrawBufferCapacity) {
 }
 
 TEST_F(GrassSetup, SetUpGuards) {
+    LocalPreferences::Set(LocalPreferences::GRASS_KEY, false);
+    EXPECT_FALSE(AddGrass(10).m_Initialized) << "the grass setting is off";
+    LocalPreferences::Set(LocalPreferences::GRASS_KEY, true);
     GrassComputeScript& none = AddGrass(0);
     EXPECT_FALSE(none.m_Initialized);
     engine::LogCapture log(app.log());

@@ -6,6 +6,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/gl/GlGpuDevice.h"
 #include "game/grass/GrassComputeScript.h"
+#include "game/settings/LocalPreferences.h"
 #include "tests/render/RenderFixture.h"
 
 using engine::Vector3;
@@ -18,6 +19,7 @@ protected:
     void SetUp() override {
         RenderFixture::SetUp();
         engine::GpuDevice::Install(app, std::make_unique<engine::gl::GlGpuDevice>());
+        LocalPreferences::Set(LocalPreferences::GRASS_KEY, true);
         camera = &AddCamera({0, 0.6f, -4}, {0, 0.6f, 0});
         camera->gameObject().SetTag(engine::Camera::kMainCameraTag);
         settings = content::DefaultGrassSettings();
