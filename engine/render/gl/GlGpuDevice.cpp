@@ -85,7 +85,8 @@ GlGpuDevice::GlGpuDevice(size_t storageLimitBytes) {
 GlGpuDevice::~GlGpuDevice() {
     *alive_ = false;
     for (auto& [source, program] : computePrograms_) glDeleteProgram(program);
-    for (auto& [source, program] : drawPrograms_) glDeleteProgram(program);
+    for (auto& [vertex, byFragment] : drawPrograms_)
+        for (auto& [fragment, program] : byFragment) glDeleteProgram(program);
     glDeleteVertexArrays(1, &emptyVertexArray_);
 }
 
@@ -105,12 +106,13 @@ unsigned GlGpuDevice::ComputeProgramFor(const std::string& source) {
 }
 
 unsigned GlGpuDevice::ProgramFor(const std::string& vertexSource, const std::string& fragmentSource) {
-    const std::string key = vertexSource + '\0' + fragmentSource;
-    if (auto it = drawPrograms_.find(key); it != drawPrograms_.end()) return it->second;
+    // Looked up by both sources in turn, so a frame's draws build no key.
+    auto& byFragment = drawPrograms_[vertexSource];
+    if (auto it = byFragment.find(fragmentSource); it != byFragment.end()) return it->second;
     std::string error;
     const unsigned program = CompileProgram(vertexSource.c_str(), fragmentSource.c_str(), error);
     if (!program) std::fprintf(stderr, "procedural program: %s\n", error.c_str());
-    drawPrograms_.emplace(key, program);
+    byFragment.emplace(fragmentSource, program);
     return program;
 }
 

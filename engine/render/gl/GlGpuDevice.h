@@ -48,8 +48,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Programs are shared by every user of a source; the user that set each one's uniforms last.
     std::map<unsigned, std::weak_ptr<char>> lastUser_;
-    std::map<std::string, unsigned> computePrograms_;  // by source
-    std::map<std::string, unsigned> drawPrograms_;     // by vertex + fragment source
+    std::map<std::string, unsigned> computePrograms_;                      // by source
+    std::map<std::string, std::map<std::string, unsigned>> drawPrograms_;  // by vertex, then fragment source
     std::vector<Queued> queued_;
     unsigned emptyVertexArray_ = 0;
 };
