@@ -150,3 +150,27 @@ TEST_F(GrassRender, AMapWhoseGrassDoesNotFitDrawsWhatFitsAndLogsIt) {
         for (int x = 0; x < kWidth; ++x) green += Green(At(x, y)) ? 1 : 0;
     EXPECT_GT(green, 0);
 }
+
+TEST_F(GrassRender, TheSettingsShadowSwitchCastsTheGrassShadowOnTheGround) {
+    AddShape(engine::PrimitiveType::Plane, {0, 0, 0}, engine::Color::white(), {2, 1, 2});
+    AddSun({0, -1, 0.7f});
+    camera->transform().SetPosition({0, 8, 0.5f});
+    camera->transform().SetForward({0, -1, 0.001f});
+    AddGrass();
+    // The mean brightness of the ground just past the row, where the sun throws the blades' shadow.
+    const auto groundBrightness = [this] {
+        int sum = 0, n = 0;
+        for (float x = -1.5f; x <= 1.5f; x += 0.25f) {
+            const Vector3 p = camera->WorldToScreenPoint({x, 0, 0.45f});
+            const auto c = At(static_cast<int>(p.x), kHeight - 1 - static_cast<int>(p.y));
+            sum += c.r + c.b;  // the blades are green: red and blue are the ground's
+            ++n;
+        }
+        return sum / n;
+    };
+    Frame();
+    const int lit = groundBrightness();
+    settings->castShadow = true;
+    Frame();
+    EXPECT_LT(groundBrightness(), lit - 20);
+}

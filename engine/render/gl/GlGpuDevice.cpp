@@ -196,18 +196,29 @@ void GlGpuDevice::Dispatch(const ComputeShader& shader, int kernel, int groupsX,
 }
 
 void GlGpuDevice::DrawProceduralIndirect(const ProceduralMaterial& material, const Bounds& bounds,
-                                         const std::shared_ptr<ComputeBuffer>& arguments, ShadowCastingMode,
-                                         bool, int layer) {
+                                         const std::shared_ptr<ComputeBuffer>& arguments,
+                                         ShadowCastingMode castShadows, bool, int layer) {
     if (!arguments || arguments->type() != ComputeBufferType::IndirectArguments) return;
-    queued_.push_back({&material, bounds, arguments, layer});
+    queued_.push_back({&material, bounds, arguments, castShadows, layer});
 }
 
 int GlGpuDevice::DrawQueued(const Matrix4x4& viewProjection, uint32_t cullingMask) {
+    return Draw(viewProjection, cullingMask, false);
+}
+
+int GlGpuDevice::DrawQueuedShadows(const Matrix4x4& lightViewProjection) {
+    return Draw(lightViewProjection, 0xFFFFFFFFu, true);
+}
+
+int GlGpuDevice::Draw(const Matrix4x4& viewProjection, uint32_t cullingMask, bool shadowPass) {
     if (queued_.empty()) return 0;
     const FrustumPlanes planes = CalculateFrustumPlanes(viewProjection);
     int draws = 0;
     for (const Queued& q : queued_) {
         if ((cullingMask & (1u << (static_cast<unsigned>(q.layer) & 31u))) == 0) continue;
+        if (shadowPass ? q.castShadows == ShadowCastingMode::Off
+                       : q.castShadows == ShadowCastingMode::ShadowsOnly)
+            continue;
         if (!TestPlanesAABB(planes, q.bounds)) continue;
         const unsigned program = ProgramFor(q.material->vertexSource, q.material->fragmentSource);
         if (!program) continue;

@@ -29,8 +29,10 @@ public:
                                 const std::shared_ptr<ComputeBuffer>& arguments,
                                 ShadowCastingMode castShadows, bool receiveShadows, int layer) override;
 
-    // The scene drawer's part: the queued draws seen by a camera, then the end of the frame.
+    // The scene drawer's part: the queued draws seen by a camera (or, for a shadow map, those that
+    // cast shadows, seen from the light), then the end of the frame.
     int DrawQueued(const Matrix4x4& viewProjection, uint32_t cullingMask);
+    int DrawQueuedShadows(const Matrix4x4& lightViewProjection);
     void FrameDrawn() { queued_.clear(); }
 
 private:
@@ -38,8 +40,10 @@ private:
         const ProceduralMaterial* material;
         Bounds bounds;
         std::shared_ptr<ComputeBuffer> arguments;
+        ShadowCastingMode castShadows;
         int layer;
     };
+    int Draw(const Matrix4x4& viewProjection, uint32_t cullingMask, bool shadowPass);
     unsigned ProgramFor(const std::string& vertexSource, const std::string& fragmentSource);
     unsigned ComputeProgramFor(const std::string& source);
     void Apply(unsigned program, const ShaderProperties& properties);

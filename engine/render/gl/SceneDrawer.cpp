@@ -296,7 +296,7 @@ Matrix4x4 SceneDrawer::LightViewProjection(const Camera& camera, const Light& li
     return projection * view;
 }
 
-void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection) {
+void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection, GlGpuDevice* device) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
     glViewport(0, 0, shadowResolution_, shadowResolution_);
     glDisable(GL_SCISSOR_TEST);
@@ -312,6 +312,11 @@ void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection) {
     // The depth pass reads no texture, so every caster of a mesh is one run.
     for (Item& item : casters_) item.texture = 0;
     DrawRuns(casters_.data(), casters_.size(), false);
+    // Procedural draws that cast shadows, with their own programs (the depth is what counts).
+    if (device) {
+        drawCalls_ += device->DrawQueuedShadows(lightViewProjection);
+        glBindVertexArray(vertexArray_);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -352,7 +357,7 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
                               shadowMap_, shadowFramebuffer_);
         }
         lightViewProjection = LightViewProjection(camera, *light, settings.shadowDistance);
-        DrawShadowMap(lightViewProjection);
+        DrawShadowMap(lightViewProjection, dynamic_cast<GlGpuDevice*>(GpuDevice::Of(app)));
         shadowMode = light->shadows == Light::Shadows::Hard ? 1 : 2;
     }
 
