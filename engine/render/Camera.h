@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/Behaviour.h"
 #include "engine/math/Color.h"
@@ -44,6 +45,11 @@ public:
     bool requiresDepthTexture = false;  // keep the depth texture (lens flares and some passes sample it)
     bool renderPostProcessing = false;  // run the post-processing stack (volumes) after the scene
 
+    // Draws this camera once in the next frame the back end draws, switched on or not.
+    void Render() { renderRequested_ = true; }
+    // Whether Render was called since the back end last asked; asking clears it.
+    bool TakeRenderRequest() { return std::exchange(renderRequested_, false); }
+
     // The first enabled camera on an active object tagged "MainCamera" in the current App (in scene
     // order), or null.
     static Camera* main();
@@ -74,6 +80,7 @@ public:
     Ray ScreenPointToRay(const Vector3& screen) const;
 
 private:
+    bool renderRequested_ = false;
     // The camera-space point (looking down -z) at `pointDepth` that shows at the screen point's pixel.
     Vector3 ScreenToCameraPoint(float screenX, float screenY, float pointDepth) const;
 };

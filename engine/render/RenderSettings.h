@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/math/Color.h"
+#include "engine/math/Vector4.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -36,8 +40,15 @@ public:
         return globalTextures_.Find(name);
     }
 
+    // Global shader floats and 4-vectors by name; reading a name never set gives 0.
+    void SetGlobalFloat(std::string_view name, float value);
+    float GetGlobalFloat(std::string_view name) const;
+    void SetGlobalVector(std::string_view name, const Vector4& value);
+    Vector4 GetGlobalVector(std::string_view name) const;
+
 private:
     Textures globalTextures_;
+    std::vector<std::pair<std::string, Vector4>> globalVectors_;  // a float is a vector's x
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/gl/GlGpuDevice.h"
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GpuCache.h"
 #include "engine/render/gl/SceneShaders.h"
@@ -100,7 +101,8 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
 
     cameras_.clear();
     app.FindObjectsOfType(cameras_);
-    std::erase_if(cameras_, [](Camera* c) { return !c->isActiveAndEnabled(); });
+    // A camera asked to render once draws this frame even while switched off.
+    std::erase_if(cameras_, [](Camera* c) { return !c->TakeRenderRequest() && !c->isActiveAndEnabled(); });
     // Cameras are few: an insertion sort keeps equal ones in scene order without the buffer
     // std::stable_sort would allocate each frame.
     const auto before = [](const Camera* a, const Camera* b) {
@@ -123,6 +125,7 @@ int SceneDrawer::Draw(App& app, GpuCache& cache, unsigned screenFramebuffer, int
         }
         DrawCamera(app, cache, *camera, target);
     }
+    if (auto* device = dynamic_cast<GlGpuDevice*>(GpuDevice::Of(app))) device->FrameDrawn();
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
     return drawCalls_;
@@ -293,7 +296,7 @@ Matrix4x4 SceneDrawer::LightViewProjection(const Camera& camera, const Light& li
     return projection * view;
 }
 
-void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection) {
+void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection, GlGpuDevice* device) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
     glViewport(0, 0, shadowResolution_, shadowResolution_);
     glDisable(GL_SCISSOR_TEST);
@@ -309,6 +312,11 @@ void SceneDrawer::DrawShadowMap(const Matrix4x4& lightViewProjection) {
     // The depth pass reads no texture, so every caster of a mesh is one run.
     for (Item& item : casters_) item.texture = 0;
     DrawRuns(casters_.data(), casters_.size(), false);
+    // Procedural draws that cast shadows, with their own programs (the depth is what counts).
+    if (device) {
+        drawCalls_ += device->DrawQueuedShadows(lightViewProjection);
+        glBindVertexArray(vertexArray_);
+    }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -349,7 +357,7 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
                               shadowMap_, shadowFramebuffer_);
         }
         lightViewProjection = LightViewProjection(camera, *light, settings.shadowDistance);
-        DrawShadowMap(lightViewProjection);
+        DrawShadowMap(lightViewProjection, dynamic_cast<GlGpuDevice*>(GpuDevice::Of(app)));
         shadowMode = light->shadows == Light::Shadows::Hard ? 1 : 2;
     }
 
@@ -399,6 +407,12 @@ void SceneDrawer::DrawCamera(App& app, GpuCache& cache, const Camera& camera, co
         return a.mesh != b.mesh ? a.mesh < b.mesh : a.texture < b.texture;
     });
     DrawRuns(opaque_.data(), opaque_.size(), true);
+    // Procedural draws (triangles built on the GPU) go with the opaque renderers.
+    if (auto* device = dynamic_cast<GlGpuDevice*>(GpuDevice::Of(app))) {
+        drawCalls_ += device->DrawQueued(viewProjection, camera.cullingMask);
+        glBindVertexArray(vertexArray_);
+        glUseProgram(litProgram_);
+    }
 
     if (const int samples = AmbientOcclusionSamples(app); samples > 0 && !opaque_.empty()) {
         DrawAmbientOcclusion(camera, target, x, y, w, h, samples);

@@ -20,6 +20,7 @@ class Renderer;
 namespace engine::gl {
 
 class GpuCache;
+class GlGpuDevice;
 struct GpuMesh;
 
 // Draws the scene's cameras in order: render-texture cameras first, then by depth. Per camera: the
@@ -69,7 +70,7 @@ private:
     void Collect(App& app, GpuCache& cache, const Camera& camera, unsigned ownTexture,
                  const Matrix4x4& viewProjection);
     void CollectParticles(App& app, const Camera& camera);
-    void DrawShadowMap(const Matrix4x4& lightViewProjection);
+    void DrawShadowMap(const Matrix4x4& lightViewProjection, GlGpuDevice* device);
     // The depth samples of the active ambient-occlusion feature, 0 when none is active.
     int AmbientOcclusionSamples(App& app) const;
     void DrawAmbientOcclusion(const Camera& camera, const Target& target, int x, int y, int w, int h,
