@@ -160,6 +160,10 @@ void AddStonesAndTiles(engine::App& app) {
 struct StoneWorld {
     MiniGameWorld w{2, false, AddStonesAndTiles};
     StoneWorld() {
+        // Client 1 loads the room a while after the host has drawn its layouts.
+        net::LinkConditions slow;
+        slow.latency = 0.2;
+        w.world.network.SetLink("host", "c1", slow);
         w.world.EnterTestRoom();
         for (size_t i = 0; i < w.size(); ++i) w.Spawn(i);
         w.StepFor(0.3f);
