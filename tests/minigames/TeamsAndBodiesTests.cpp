@@ -152,18 +152,16 @@ TEST(Teams, EachTeamSpawnsInItsBoxAndTheFlagWaitsForEverySearch) {
     }));
     EXPECT_TRUE(allThereWhenFlagged);
     w.StepFor(0.1f);
-    // The boxes lie 12 m apart; a character settles a little after it lands.
-    constexpr float kSettle = 0.5f;
+    // The boxes lie 12 m apart; characters landing side by side may nudge each other a little.
     for (size_t t = 0; t < host->teams.size(); ++t) {
         const SpawnRange* box = host->teams[t].teamSpawnRange.Get();
+        const engine::Vector3 centre = (box->lower() + box->upper()) * 0.5f;
         for (uint64_t id : host->teams[t].teamMembers) {
             PlayerManager* player = w.Character(0, w.PeerOf(id));
             ASSERT_NE(player, nullptr) << id;
-            const engine::Vector3 at = player->transform().position();
-            EXPECT_GE(at.x, box->lower().x - kSettle) << "team " << t;
-            EXPECT_LE(at.x, box->upper().x + kSettle) << "team " << t;
-            EXPECT_GE(at.z, box->lower().z - kSettle) << "team " << t;
-            EXPECT_LE(at.z, box->upper().z + kSettle) << "team " << t;
+            engine::Vector3 offset = player->transform().position() - centre;
+            offset.y = 0;
+            EXPECT_LT(offset.magnitude(), 5.0f) << "team " << t << " member " << id;
         }
     }
 }
