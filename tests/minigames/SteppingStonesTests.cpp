@@ -11,7 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
-#include "game/minigames/stones/LayoutLists.h"
+#include "game/minigames/CountedList.h"
 #include "game/minigames/stones/SafePath.h"
 #include "game/minigames/stones/SteppingStone.h"
 #include "game/minigames/stones/SteppingStonesHandler.h"
@@ -106,8 +106,8 @@ TEST(LayoutLists, RefuseBadCountsFromTheWire) {
         EXPECT_EQ(rigged.NetDeserialize(readIndexes), c.accepted) << c.what;
         EXPECT_EQ(tiles.NetDeserialize(readFlags), c.accepted) << c.what;
         if (c.accepted) {
-            EXPECT_EQ(rigged.indexes->size(), c.entries) << c.what;
-            EXPECT_EQ(tiles.flags->size(), c.entries) << c.what;
+            EXPECT_EQ(rigged.values->size(), c.entries) << c.what;
+            EXPECT_EQ(tiles.values->size(), c.entries) << c.what;
         }
     }
 }

@@ -36,10 +36,10 @@ engine::Coroutine SteppingStonesHandler::SendLayoutWhenLoaded() {
 
 void SteppingStonesHandler::GetIndexesRpc(const RiggedIndexList& list) {
     NET_RPC_SEND(GetIndexesRpc, list);
-    if (!list.indexes) return;
+    if (!list.values) return;
     const std::vector<SteppingStonesPair*>& pairs = Pairs();
-    for (size_t i = 0; i < list.indexes->size() && i < pairs.size(); ++i) {
-        const int32_t index = (*list.indexes)[i];
+    for (size_t i = 0; i < list.values->size() && i < pairs.size(); ++i) {
+        const int32_t index = (*list.values)[i];
         Utils::DebugLog("Rigged index " + std::to_string(index));
         RigStone(*pairs[i], index);
     }

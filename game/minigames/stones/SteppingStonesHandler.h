@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Coroutine.h"
-#include "game/minigames/stones/LayoutLists.h"
+#include "game/minigames/CountedList.h"
 #include "net/NetworkBehaviour.h"
 #include "net/RpcTable.h"
 

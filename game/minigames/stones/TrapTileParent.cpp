@@ -39,8 +39,8 @@ engine::Coroutine TrapTileParent::SendLayoutWhenLoaded() {
 void TrapTileParent::ReceiveFlagRpc(const TileFlagList& list) {
     NET_RPC_SEND(ReceiveFlagRpc, list);
     const int cols = Cols();
-    if (!list.flags || cols <= 0) return;
-    for (size_t i = 0; i < list.flags->size(); ++i)
+    if (!list.values || cols <= 0) return;
+    for (size_t i = 0; i < list.values->size(); ++i)
         if (TrapTile* tile = Tile(static_cast<int>(i / cols), static_cast<int>(i % cols)))
-            tile->isSafe = (*list.flags)[i];
+            tile->isSafe = (*list.values)[i];
 }

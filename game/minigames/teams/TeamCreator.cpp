@@ -62,7 +62,7 @@ void TeamCreator::ReceiveTeamMemberListRpc(int32_t teamIndex, const TeamMemberLi
     NET_RPC_SEND(ReceiveTeamMemberListRpc, teamIndex, members);
     if (teamIndex < 0 || static_cast<size_t>(teamIndex) >= teams.size()) return;
     if (!IsServer())
-        teams[static_cast<size_t>(teamIndex)].teamMembers = members.ids.value_or(std::vector<uint64_t>{});
+        teams[static_cast<size_t>(teamIndex)].teamMembers = members.values.value_or(std::vector<uint64_t>{});
     if (static_cast<size_t>(teamIndex) != teams.size() - 1) return;
     onReceivedTeamList.Raise();
     isReceivedTeamMemberList = true;

@@ -9,7 +9,7 @@
 #include "engine/Ref.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
-#include "game/minigames/teams/TeamMemberList.h"
+#include "game/minigames/CountedList.h"
 #include "net/NetworkBehaviour.h"
 #include "net/RpcTable.h"
 
