@@ -8,10 +8,13 @@
 
 #include "content/minigames/PushableBall.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/match/SpawnRange.h"
 #include "game/minigames/teams/RBForce.h"
 #include "game/minigames/teams/TeamCreator.h"
+#include "game/player/AttackHandler.h"
+#include "game/player/AttackTrigger.h"
 #include "net/NetworkManager.h"
 #include "tests/minigames/MiniGameWorld.h"
 
@@ -222,6 +225,41 @@ TEST(PushableBody, TakesBoundedKnockBackSentByAnyPeer) {
             if (c.pushed) EXPECT_NEAR(body.angularVelocity().magnitude(), 0, 1e-3f) << label;
             EXPECT_EQ(heard(), c.pushed) << label;
         }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PushableBody, AClientsSwingPushesItAlongTheSwingersView) {
+    MiniGameWorld w(1);
+    RBForce* ball = In(w.host(), [&] {
+        engine::GameObject& object =
+            w.host().Instantiate(content::minigames::kSoccerBallTemplate, engine::Vector3(0, 20, 0),
+                                 engine::Quaternion::identity());
+        (void)object.GetComponent<net::NetworkObject>()->Spawn(true);
+        return object.GetComponent<RBForce>();
+    });
+    ASSERT_TRUE(w.StepUntil([&] { return On<RBForce>(w, 1) != nullptr; }));
+    In(w.host(), [&] {
+        ball->rb->SetUseGravity(false);
+        ball->rb->SetVelocity(engine::Vector3());
+    });
+    RBForce* copy = On<RBForce>(w, 1);
+    engine::Vector3 view;
+    In(w.peer(1), [&] {
+        PlayerManager* own = w.Character(1, 1);
+        AttackTrigger* push = own->GetComponent<AttackHandler>()->pushAttack.Get();
+        ASSERT_NE(push, nullptr);
+        view = own->headFocusTransform ? own->headFocusTransform->forward() : push->transform().forward();
+        push->oneTimeHit = false;
+        push->OnTriggerEnter(*copy->GetComponent<engine::Collider>());
+    });
+    w.StepFor(0.2f);
+    const engine::Vector3 v = ball->rb->velocity();
+    EXPECT_NEAR(v.x, view.x * 10, 1e-2f);
+    EXPECT_NEAR(v.z, view.z * 10, 1e-2f);
+    EXPECT_NEAR(v.magnitude(), 10, 1e-2f);
 }
 
 }  // namespace
