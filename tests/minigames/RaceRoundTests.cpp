@@ -5,6 +5,7 @@
 #include "engine/physics/CharacterController.h"
 #include "game/minigames/race/FinishLineTrigger.h"
 #include "game/minigames/race/RaceHandler.h"
+#include "game/minigames/redlight/RAndGLHandler.h"
 #include "tests/minigames/MiniGameWorld.h"
 
 namespace {
@@ -14,15 +15,16 @@ using minigametest::MiniGameWorld;
 namespace modes = content::minigames;
 
 // Loads the race map for everyone; `tune` runs on the host's handler before the race starts.
-RaceHandler* StartRace(MiniGameWorld& w, const std::function<void(RaceHandler&)>& tune = {}) {
+RaceHandler* StartRace(MiniGameWorld& w, const std::function<void(RaceHandler&)>& tune = {},
+                       const char* gameName = modes::kRaceGame, const char* mapName = modes::kRaceMap) {
     In(w.host(), [&] {
         NetworkGameManager* manager = NetworkGameManager::Instance().Get();
         auto& games = manager->gamesData;
-        auto it = std::find_if(games.begin(), games.end(),
-                               [](const auto& g) { return g->gameName == modes::kRaceGame; });
+        auto it =
+            std::find_if(games.begin(), games.end(), [&](const auto& g) { return g->gameName == gameName; });
         manager->choosenGameModeIndex = static_cast<int>(it - games.begin());
         manager->currentRoundNumber.SetValue(1);
-        manager->LoadScene(modes::kRaceMap);
+        manager->LoadScene(mapName);
     });
     if (!w.StepUntil([&] { return w.HandlerOn<RaceHandler>(0) != nullptr; }, 3000)) return nullptr;
     RaceHandler* handler = w.HandlerOn<RaceHandler>(0);
@@ -94,6 +96,37 @@ TEST(Race, LanePlacesCountOnlyTheLivingInTheLane) {
     EXPECT_FALSE(w.IsOut(2));
     EXPECT_TRUE(w.IsOut(0));
     EXPECT_TRUE(w.IsOut(3));
+}
+
+TEST(RedLightGreenLight, APlayerSeenMovingOnRedIsKnockedOutAndTheCheckStopsEverywhereAtTheEnd) {
+    MiniGameWorld w(3);
+    RaceHandler* race = StartRace(
+        w, [](RaceHandler& h) { h.duration = 12; }, modes::kRedLightGame, modes::kRedLightMap);
+    ASSERT_NE(race, nullptr);
+    auto light = [&](size_t p) { return w.HandlerOn<RAndGLHandler>(p); };
+    for (size_t p = 0; p < w.size(); ++p) EXPECT_TRUE(light(p)->isMatchRunning) << p;
+    // Peer 1 stands apart, in the watcher's clear view.
+    auto moveOwn = [&](size_t i, engine::Vector3 at) {
+        In(w.peer(i), [&] { w.Character(i, i)->transform().SetPosition(at); });
+    };
+    // From the start of a fresh red spell (the first spell may be red or green).
+    ASSERT_TRUE(w.StepUntil([&] { return !light(1)->isRedLightLocal; }, 600));
+    moveOwn(1, engine::Vector3(9, 0.1f, 0));
+    ASSERT_TRUE(w.StepUntil([&] { return light(1)->isRedLightLocal; }, 600));
+    // Moving within the grace after the switch costs nothing.
+    moveOwn(1, engine::Vector3(9, 0.1f, 0.5f));
+    w.StepFor(0.2f);
+    EXPECT_FALSE(w.IsOut(1));
+    w.StepFor(0.5f);
+    ASSERT_TRUE(light(1)->isRedLightLocal) << "a red spell lasts at least 2 s";
+    moveOwn(1, engine::Vector3(9, 0.1f, 1.5f));
+    w.StepFor(0.3f);
+    EXPECT_TRUE(light(1)->isLocalPlayerDead);
+    EXPECT_TRUE(w.IsOut(1)) << "knocked out on the host's roster";
+    EXPECT_FALSE(w.IsOut(2)) << "a player who keeps still stays in";
+    ASSERT_TRUE(w.StepUntil([&] { return race->isRaceEnded; }, 1500));
+    w.StepFor(0.3f);
+    for (size_t p = 0; p < w.size(); ++p) EXPECT_FALSE(light(p)->isMatchRunning) << p;
 }
 
 }  // namespace
