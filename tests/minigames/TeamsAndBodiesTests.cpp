@@ -74,6 +74,18 @@ TeamCreator* SpawnTeams(MiniGameWorld& w) {
     return On<TeamCreator>(w, 0);
 }
 
+// The host spawns the ball high above the lobby; steps until client 1 has its copy.
+RBForce* SpawnBall(MiniGameWorld& w) {
+    RBForce* ball = In(w.host(), [&] {
+        engine::GameObject& object =
+            w.host().Instantiate(content::minigames::kSoccerBallTemplate, engine::Vector3(0, 20, 0),
+                                 engine::Quaternion::identity());
+        (void)object.GetComponent<net::NetworkObject>()->Spawn(true);
+        return object.GetComponent<RBForce>();
+    });
+    return w.StepUntil([&] { return On<RBForce>(w, 1) != nullptr; }) ? ball : nullptr;
+}
+
 TEST(Teams, DealtRoundTheTeamsAndSentToEveryPeer) {
     struct Case {
         size_t clients;
@@ -187,14 +199,8 @@ TEST(PushableBody, TakesBoundedKnockBackSentByAnyPeer) {
         {{0, 0, 1}, inf, false, {}},
     };
     MiniGameWorld w(1);
-    RBForce* ball = In(w.host(), [&] {
-        engine::GameObject& object =
-            w.host().Instantiate(content::minigames::kSoccerBallTemplate, engine::Vector3(0, 20, 0),
-                                 engine::Quaternion::identity());
-        (void)object.GetComponent<net::NetworkObject>()->Spawn(true);
-        return object.GetComponent<RBForce>();
-    });
-    ASSERT_TRUE(w.StepUntil([&] { return On<RBForce>(w, 1) != nullptr; }));
+    RBForce* ball = SpawnBall(w);
+    ASSERT_NE(ball, nullptr);
     for (float mass : {0.45f, 50.0f})
         for (const Case& c : cases) {
             engine::Rigidbody& body = *ball->rb;
@@ -233,14 +239,8 @@ namespace {
 
 TEST(PushableBody, AClientsSwingPushesItAlongTheSwingersView) {
     MiniGameWorld w(1);
-    RBForce* ball = In(w.host(), [&] {
-        engine::GameObject& object =
-            w.host().Instantiate(content::minigames::kSoccerBallTemplate, engine::Vector3(0, 20, 0),
-                                 engine::Quaternion::identity());
-        (void)object.GetComponent<net::NetworkObject>()->Spawn(true);
-        return object.GetComponent<RBForce>();
-    });
-    ASSERT_TRUE(w.StepUntil([&] { return On<RBForce>(w, 1) != nullptr; }));
+    RBForce* ball = SpawnBall(w);
+    ASSERT_NE(ball, nullptr);
     In(w.host(), [&] {
         ball->rb->SetUseGravity(false);
         ball->rb->SetVelocity(engine::Vector3());
