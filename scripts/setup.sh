@@ -14,6 +14,8 @@ packages=(
   libutfcpp-dev
   libcurl4-openssl-dev
   libsdl2-dev libegl-dev libgl-dev
+  libepoxy-dev libfreetype-dev libpng-dev fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri
+  xvfb
 )
 
 missing=()

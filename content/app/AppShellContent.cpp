@@ -8,7 +8,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderFeature.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "game/app/BuildConfiguration.h"
 #include "game/app/DiscordController.h"
 #include "game/app/GameConfiguration.h"
@@ -34,6 +38,33 @@ constexpr const char* kMenuMusic = "menu_music";
 constexpr const char* kBackgroundTexture = "menu_pattern";
 constexpr engine::Vector2 kBackgroundSpeed{0.02f, 0.01f};
 
+// The menus' scrolling background: soft diagonal stripes of two blues that tile seamlessly.
+std::shared_ptr<engine::Texture> MakeBackgroundPattern() {
+    constexpr int kSize = 64;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSize) * kSize * 4);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool stripe = ((x + y) / 16) % 2 == 0;
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4];
+            p[0] = stripe ? 38 : 30;
+            p[1] = stripe ? 92 : 74;
+            p[2] = stripe ? 168 : 140;
+            p[3] = 255;
+        }
+    return std::make_shared<engine::Texture>(kSize, kSize, std::move(pixels));
+}
+
+// A shape of the avatar's stand-in body: a primitive of `color` below `parent`.
+void AddBodyPart(engine::App& app, engine::GameObject& parent, engine::PrimitiveType type,
+                 const engine::Vector3& position, const engine::Vector3& scale, engine::Color color) {
+    engine::GameObject& part = app.CreateGameObject("Body", &parent.transform());
+    part.transform().SetLocalPosition(position);
+    part.transform().SetLocalScale(scale);
+    auto& renderer = part.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = engine::Meshes::Of(app).Get(type);
+    renderer.materials.emplace_back().SetColor(color);
+}
+
 // A scene's sound manager with its music (faded in at once) and the click sound.
 void AddAudioManager(engine::App& app, const std::string& musicClip) {
     engine::GameObject& object = app.CreateGameObject("AudioManager");
@@ -56,8 +87,12 @@ void AddAudioManager(engine::App& app, const std::string& musicClip) {
 SignInScene BuildSignIn(engine::App& app) {
     engine::GameObject& canvas = ui::Canvas(app, "SignInCanvas");
     ui::ScrollingBackground(app, canvas, kBackgroundTexture, kBackgroundSpeed);
-    engine::Text& buildLabel =
-        ui::Label(app, canvas, "BuildTypeText", "v" + app.application().version, {0, -500});
+    // The version sits at the bottom edge whatever the screen's height.
+    engine::Text& buildLabel = ui::Label(app, canvas, "BuildTypeText", "v" + app.application().version);
+    auto& buildRect = *buildLabel.GetComponent<engine::RectTransform>();
+    buildRect.SetAnchorMin({0.5f, 0});
+    buildRect.SetAnchorMax({0.5f, 0});
+    buildRect.SetAnchoredPosition({0, 40});
 
     auto& config = app.CreateGameObject("GameConfiguration").AddComponent<GameConfiguration>();
     config.Apply(BuildConfiguration::Current());
@@ -85,10 +120,19 @@ void AddMenuCameraAndLookTarget(engine::App& app) {
     cameraObject.SetTag(engine::Camera::kMainCameraTag);
     cameraObject.transform().SetPosition({0, 1.2f, 0});
     auto& camera = cameraObject.AddComponent<engine::Camera>();
+    camera.backgroundColor = engine::Color(0.12f, 0.2f, 0.36f);
+
+    engine::GameObject& sun = app.CreateGameObject("Sun");
+    sun.transform().SetEulerAngles({50, -30, 0});
+    sun.AddComponent<engine::Light>();
 
     // The avatar faces the camera; its look target floats in front of its face.
     engine::GameObject& avatar = app.CreateGameObject("MenuAvatar");
     avatar.transform().SetPositionAndRotation({0, 0, 4}, engine::Quaternion::Euler(0, 180, 0));
+    AddBodyPart(app, avatar, engine::PrimitiveType::Capsule, {0, 0.75f, 0}, {0.8f, 0.55f, 0.8f},
+                engine::Color(0.95f, 0.45f, 0.3f));
+    AddBodyPart(app, avatar, engine::PrimitiveType::Sphere, {0, 1.6f, 0}, {0.6f, 0.6f, 0.6f},
+                engine::Color(1, 0.85f, 0.7f));
     engine::GameObject& headTarget = app.CreateGameObject("HeadTarget", &avatar.transform());
     headTarget.transform().SetLocalPosition({0, 1.6f, 2});
     auto& head = avatar.AddComponent<MenuHeadController>();
@@ -177,6 +221,7 @@ void RegisterAppShellContent(engine::App& app) {
     clips.Add(kSignInMusic, 90);
     clips.Add(kMenuMusic, 120);
     for (const char* feature : kAmbientOcclusionFeatures) engine::RenderFeatures::Of(app).Get(feature);
+    engine::Textures::Of(app).Set(kBackgroundTexture, MakeBackgroundPattern());
     app.sceneManager().RegisterScene<SignInScene>(Utils::SIGNIN_SCENE, BuildSignIn);
     app.sceneManager().RegisterScene<MenuScene>(Utils::MENU_SCENE, BuildMenu);
 }

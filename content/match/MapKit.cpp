@@ -6,6 +6,10 @@
 #include "engine/Transform.h"
 #include "engine/camera/FreeLookCamera.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/LoadingScreen.h"
 #include "game/match/MapIntroHandler.h"
@@ -18,12 +22,37 @@
 #include "net/NetworkObject.h"
 
 namespace content::map {
+namespace {
+
+constexpr engine::Color kGroundColor{0.36f, 0.62f, 0.3f, 1};
+constexpr engine::Color kSkyColor{0.55f, 0.75f, 0.95f, 1};
+
+}  // namespace
 
 engine::GameObject& Ground(engine::App& app, const engine::Vector3& size) {
     engine::GameObject& ground = app.CreateGameObject("Ground");
     ground.transform().SetPosition(engine::Vector3(0, -size.y * 0.5f, 0));
     ground.AddComponent<engine::BoxCollider>().SetSize(size);
+    // The look on a child, so that its scale leaves the collider alone.
+    engine::GameObject& look = app.CreateGameObject("Ground Look", &ground.transform());
+    look.transform().SetLocalScale(size);
+    auto& renderer = look.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = engine::Meshes::Of(app).Get(engine::PrimitiveType::Cube);
+    renderer.materials.emplace_back().SetColor(kGroundColor);
     return ground;
+}
+
+void Scenery(engine::App& app, const engine::Vector3& groundSize) {
+    engine::GameObject& sun = app.CreateGameObject("Sun");
+    sun.transform().SetEulerAngles({50, -30, 0});
+    sun.AddComponent<engine::Light>();
+    // Below every character's own camera (which clears over it), a view over the whole field.
+    engine::GameObject& overview = app.CreateGameObject("Overview Camera");
+    overview.transform().SetPosition({0, groundSize.x * 0.6f, -groundSize.z * 0.8f});
+    overview.transform().SetForward(engine::Vector3(0, 0, 0) - overview.transform().position());
+    auto& camera = overview.AddComponent<engine::Camera>();
+    camera.depth = -1;
+    camera.backgroundColor = kSkyColor;
 }
 
 SpawnRange& SpawnBox(engine::App& app, const engine::Vector3& lower, const engine::Vector3& upper) {

@@ -14,8 +14,12 @@ class GameObject;
 // (see content/minigames/ExampleMiniGame.cpp).
 namespace content::map {
 
-// A flat box collider of `size` metres whose top face is at height 0.
+// A flat box collider of `size` metres whose top face is at height 0, drawn as a grass-green box.
 engine::GameObject& Ground(engine::App& app, const engine::Vector3& size);
+
+// The scene's sun, and a camera over a field of `groundSize` that draws below the characters' own
+// cameras (depth -1): what a map shows before and between its players' views.
+void Scenery(engine::App& app, const engine::Vector3& groundSize);
 
 // The box players spawn in, between two corner points (world positions, metres).
 SpawnRange& SpawnBox(engine::App& app, const engine::Vector3& lower, const engine::Vector3& upper);

@@ -70,6 +70,7 @@ void BuildReadyRow(engine::GameObject& row) {
 
 MatchScene BuildLobby(engine::App& app) {
     map::Ground(app, engine::Vector3(30, 1, 30));
+    map::Scenery(app, engine::Vector3(30, 1, 30));
     SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-6, 5, -6), engine::Vector3(5, 5, 5));
     TimerHandler& countdown = map::Countdown(app);
 
@@ -97,6 +98,7 @@ MatchScene BuildLobby(engine::App& app) {
 
 MatchScene BuildMap(engine::App& app) {
     map::Ground(app, engine::Vector3(40, 1, 40));
+    map::Scenery(app, engine::Vector3(40, 1, 40));
     SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-8, 6, -8), engine::Vector3(7, 6, 7));
     // A pit in the middle of the field nobody may start in.
     map::KeepClearArea(app, engine::Vector3(0, 0.5f, 0), engine::Vector3(4, 1, 4));

@@ -31,6 +31,7 @@ void BuildRoundHandler(engine::GameObject& root) {
 //    it.
 MatchScene BuildMap(engine::App& app) {
     map::Ground(app, engine::Vector3(30, 1, 30));
+    map::Scenery(app, engine::Vector3(30, 1, 30));
     SpawnRange& spawnRange = map::SpawnBox(app, engine::Vector3(-6, 5, -6), engine::Vector3(5, 5, 5));
     // The round flow: the start of the round, its banners and the intro over these view points.
     map::RoundFlow(app, spawnRange);

@@ -16,6 +16,14 @@
 // Small builders for the interface of every scene: canvases, panels, labels and buttons.
 namespace content::ui {
 
+// The interface's colours: light text on dark, rounded-off blue cards, orange buttons.
+inline constexpr engine::Color kOverlayColor{0, 0, 0, 0.6f};
+inline constexpr engine::Color kCardColor{0.13f, 0.18f, 0.32f, 0.96f};
+inline constexpr engine::Color kButtonColor{0.96f, 0.55f, 0.16f, 1};
+inline constexpr engine::Color kTextColor{1, 1, 1, 1};
+inline constexpr float kLabelFontSize = 36;
+inline constexpr float kButtonFontSize = 30;
+
 // A root element covering the screen, tagged "Canvas" (the F5 interface hider finds it).
 inline engine::GameObject& Canvas(engine::App& app, const std::string& name) {
     engine::GameObject& canvas = app.CreateGameObject(name);
@@ -44,7 +52,7 @@ inline View& Panel(engine::App& app, engine::GameObject& parent, const std::stri
     rect.SetAnchorMax({1, 1});
     rect.SetSizeDelta({0, 0});
     panel.AddComponent<engine::CanvasGroup>();
-    panel.AddComponent<engine::Image>().color = engine::Color(0, 0, 0, 0.6f);
+    panel.AddComponent<engine::Image>().color = kOverlayColor;
     View& view = panel.AddComponent<View>();
     view.animationType = animation;
     view.pushToStack = pushToStack;
@@ -52,7 +60,9 @@ inline View& Panel(engine::App& app, engine::GameObject& parent, const std::stri
         view.openEase = engine::Ease::OutBack;
         view.closeEase = engine::Ease::InBack;
     }
-    Element(app, panel, "Content", {600, 400});
+    auto& card = Element(app, panel, "Content", {600, 400}).AddComponent<engine::Image>();
+    card.color = kCardColor;
+    card.raycastTarget = false;  // a backdrop: pointer hits go to the controls on it, or through
     if (!open) panel.SetActive(false);
     return view;
 }
@@ -82,6 +92,8 @@ inline engine::Text& Label(engine::App& app, engine::GameObject& parent, const s
     engine::GameObject& object = Element(app, parent, name, {500, 60}, position);
     auto& label = object.AddComponent<engine::Text>();
     label.text = text;
+    label.color = kTextColor;
+    label.fontSize = kLabelFontSize;
     label.alignment = engine::TextAlignment::Center;
     return label;
 }
@@ -89,9 +101,11 @@ inline engine::Text& Label(engine::App& app, engine::GameObject& parent, const s
 inline engine::Button& Button(engine::App& app, engine::GameObject& parent, const std::string& name,
                               const std::string& caption, engine::Vector2 position = {}) {
     engine::GameObject& object = Element(app, parent, name, {280, 70}, position);
-    object.AddComponent<engine::Image>();
+    object.AddComponent<engine::Image>().color = kButtonColor;
     auto& button = object.AddComponent<engine::Button>();
-    Label(app, object, "Text", caption);
+    engine::Text& label = Label(app, object, "Text", caption);
+    label.fontSize = kButtonFontSize;
+    label.gameObject().GetComponent<engine::RectTransform>()->SetSizeDelta({280, 70});
     return button;
 }
 

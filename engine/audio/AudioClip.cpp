@@ -25,4 +25,11 @@ std::shared_ptr<AudioClip> AudioClips::Find(std::string_view name) const {
     return it == clips_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> AudioClips::names() const {
+    std::vector<std::string> out;
+    out.reserve(clips_.size());
+    for (const auto& entry : clips_) out.push_back(entry.first);
+    return out;
+}
+
 }  // namespace engine

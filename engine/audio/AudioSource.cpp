@@ -70,7 +70,7 @@ void AudioSource::UnPause() {
     RecordIfRunning(app(), AudioEvent::Kind::UnPause, *this, ClipName(clip));
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float /*volumeScale*/) {
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
     if (!oneShot) {
         app().log().Warning("AudioSource on '" + gameObject().name() + "': PlayOneShot without a clip");
         return;
@@ -81,7 +81,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float /*volume
     }
     const std::string name = oneShot->name();
     const float length = oneShot->length();
-    oneShots_.push_back({std::move(oneShot), length});
+    oneShots_.push_back({std::move(oneShot), length, volumeScale});
     Listen();
     AudioSystem::Of(app()).Record(AudioEvent::Kind::OneShot, *this, name);
 }

@@ -51,11 +51,17 @@ public:
     // Advances playback by `seconds` of real time (AudioSystem).
     void Advance(float seconds);
 
-private:
+    // A one-shot still sounding: its clip, the seconds of it left and its volume scale.
     struct OneShot {
         std::shared_ptr<AudioClip> clip;
         float remaining;
+        float volumeScale = 1;
     };
+    const std::vector<OneShot>& oneShots() const { return oneShots_; }
+    // The main clip is playing (not paused, not stopped); one-shots aside.
+    bool clipPlaying() const { return playing_ && !paused_; }
+
+private:
     friend class AudioSystem;
     void Listen();
 

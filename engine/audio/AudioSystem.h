@@ -49,6 +49,9 @@ public:
 
     void LateFrame() override;
 
+    // The sources that may be sounding (some entries may be empty or stopped); for the output mixer.
+    const std::vector<Ref<AudioSource>>& sources() const { return sources_; }
+
 private:
     App& app_;
     AudioClips clips_;

@@ -23,6 +23,10 @@ void Input::SetPointerDelta(Vector2 delta) {
     fedPointerDelta_ = delta;
 }
 
+void Input::SetMouseScrollDelta(Vector2 delta) {
+    fedScrollDelta_ = delta;
+}
+
 void Input::SetTouches(std::span<const Touch> touches) {
     fedTouches_.assign(touches.begin(), touches.end());
 }
@@ -37,6 +41,8 @@ void Input::BeginFrame(float dt) {
     mousePosition_ = fedMousePosition_;
     pointerDelta_ = fedPointerDelta_;
     fedPointerDelta_ = Vector2::zero();
+    mouseScrollDelta_ = fedScrollDelta_;
+    fedScrollDelta_ = Vector2::zero();
 
     // assign reuses the capacity reached so far: no allocation once the finger count has peaked.
     touches_.assign(fedTouches_.begin(), fedTouches_.end());

@@ -56,6 +56,9 @@ public:
     // Total pointer movement in pixels since the previous frame (y up). Consumed by the next
     // BeginFrame: a frame that is fed no delta sees zero.
     void SetPointerDelta(Vector2 delta);
+    // Total scroll-wheel movement since the previous frame, in wheel steps (y up: away from the
+    // user). Consumed by the next BeginFrame like the pointer delta.
+    void SetMouseScrollDelta(Vector2 delta);
     // The fingers on the screen now, in the order the platform reports them. They stay until replaced.
     void SetTouches(std::span<const Touch> touches);
 
@@ -80,6 +83,8 @@ public:
     Vector2 mousePosition() const { return mousePosition_; }
     // Pointer movement in pixels during this frame.
     Vector2 pointerDelta() const { return pointerDelta_; }
+    // Scroll-wheel movement in wheel steps during this frame.
+    Vector2 mouseScrollDelta() const { return mouseScrollDelta_; }
 
     int touchCount() const { return static_cast<int>(touches_.size()); }
     // The touch at index (0 <= index < touchCount(); asserted).
@@ -118,6 +123,7 @@ private:
     KeySet fedReleased_;
     Vector2 fedMousePosition_;
     Vector2 fedPointerDelta_;
+    Vector2 fedScrollDelta_;
     std::vector<Touch> fedTouches_;
 
     // Published for the current frame.
@@ -126,6 +132,7 @@ private:
     KeySet released_;
     Vector2 mousePosition_;
     Vector2 pointerDelta_;
+    Vector2 mouseScrollDelta_;
     std::vector<Touch> touches_;
     float horizontal_ = 0;
     float vertical_ = 0;

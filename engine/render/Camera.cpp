@@ -83,8 +83,12 @@ Matrix4x4 Camera::cameraToWorldMatrix() const {
 }
 
 Matrix4x4 Camera::projectionMatrix() const {
-    if (orthographic) return Orthographic(orthographicSize, aspect(), nearClipPlane, farClipPlane);
-    return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
+    return projectionMatrix(aspect());
+}
+
+Matrix4x4 Camera::projectionMatrix(float viewAspect) const {
+    if (orthographic) return Orthographic(orthographicSize, viewAspect, nearClipPlane, farClipPlane);
+    return Matrix4x4::Perspective(fieldOfView, viewAspect, nearClipPlane, farClipPlane);
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
@@ -95,14 +99,14 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
             (ndcY + 1) * 0.5f * static_cast<float>(pixelHeight()), -local.z};
 }
 
-Vector3 Camera::ScreenToCameraPoint(float screenX, float screenY, float depth) const {
+Vector3 Camera::ScreenToCameraPoint(float screenX, float screenY, float pointDepth) const {
     const float ndcX = screenX / static_cast<float>(pixelWidth()) * 2 - 1;
     const float ndcY = screenY / static_cast<float>(pixelHeight()) * 2 - 1;
-    // Half the view's height at that depth: fixed for orthographic views, growing with the depth
+    // Half the view's height at that pointDepth: fixed for orthographic views, growing with the pointDepth
     // for perspective ones.
     const float halfHeight =
-        orthographic ? orthographicSize : std::tan(fieldOfView * Mathf::Deg2Rad * 0.5f) * depth;
-    return {ndcX * halfHeight * aspect(), ndcY * halfHeight, -depth};
+        orthographic ? orthographicSize : std::tan(fieldOfView * Mathf::Deg2Rad * 0.5f) * pointDepth;
+    return {ndcX * halfHeight * aspect(), ndcY * halfHeight, -pointDepth};
 }
 
 Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Behaviour.h"
+#include "engine/math/Color.h"
 
 namespace engine {
 
@@ -14,6 +15,12 @@ public:
         float duration = 1;  // seconds of one emission cycle
         bool loop = false;
         bool playOnAwake = false;
+        // What the renderer draws while it plays: maxParticles camera-facing squares of startSize
+        // leaving the object's position at startSpeed in spread directions, fading out over a cycle.
+        Color startColor = Color::white();
+        float startSize = 0.2f;
+        float startSpeed = 2;
+        int maxParticles = 16;
     };
     MainModule main;
 

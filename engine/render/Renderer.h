@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 
 namespace engine {
 
@@ -15,6 +17,11 @@ enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
 // active state hides it as well). It owns one Material per slot, in slot order.
 class Renderer : public Behaviour {
 public:
+    // The shape drawn, each of its materials over the whole mesh (one slot draws it once). Null draws
+    // nothing, except that a skinned renderer without one draws a character's stand-in body (the
+    // built-in capsule standing on its origin, 2 units tall). Share one mesh between renderers
+    // (Meshes::Of for primitives) so they draw together.
+    std::shared_ptr<Mesh> mesh;
     std::vector<Material> materials;
     ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
     bool receiveShadows = true;

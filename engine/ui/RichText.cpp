@@ -1,5 +1,9 @@
 #include "engine/ui/RichText.h"
 
+#include <charconv>
+
+#include "engine/math/ColorUtility.h"
+
 namespace engine {
 
 namespace {
@@ -52,13 +56,82 @@ Tag Classify(std::string_view body) {
 }  // namespace
 
 std::string RichText::StripTags(std::string_view text) {
-    static constexpr std::string_view kNoParseEnd = "</noparse>";
     std::string out;
     out.reserve(text.size());
+    ForEachRun(text, [&out](std::string_view run, const Style&) { out.append(run); });
+    return out;
+}
+
+namespace {
+
+// The open colour and size tags, innermost last.
+struct StyleStack {
+    Color colors[RichText::kMaxDepth];
+    int colorDepth = 0;
+    float sizes[RichText::kMaxDepth];
+    int sizeDepth = 0;
+    int bold = 0, italic = 0, underline = 0;
+
+    RichText::Style Current() const {
+        RichText::Style style;
+        style.hasColor = colorDepth > 0;
+        if (style.hasColor) style.color = colors[colorDepth - 1];
+        style.size = sizeDepth > 0 ? sizes[sizeDepth - 1] : 0;
+        style.bold = bold > 0;
+        style.italic = italic > 0;
+        style.underline = underline > 0;
+        return style;
+    }
+
+    void Apply(std::string_view body) {
+        const bool closing = body.front() == '/';
+        const std::string_view name = closing ? body.substr(1) : body;
+        auto count = [closing](int& depth) { depth = closing ? (depth > 0 ? depth - 1 : 0) : depth + 1; };
+        if (EqualsIgnoreCase(name, "b")) return count(bold);
+        if (EqualsIgnoreCase(name, "i")) return count(italic);
+        if (EqualsIgnoreCase(name, "u")) return count(underline);
+        if (StartsWithIgnoreCase(name, "color")) {
+            if (closing) {
+                if (colorDepth > 0) --colorDepth;
+                return;
+            }
+            std::string_view value = name.substr(6);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            Color parsed;
+            if (colorDepth < RichText::kMaxDepth && ColorUtility::TryParseHtmlString(value, parsed))
+                colors[colorDepth++] = parsed;
+            return;
+        }
+        if (StartsWithIgnoreCase(name, "size")) {
+            if (closing) {
+                if (sizeDepth > 0) --sizeDepth;
+                return;
+            }
+            float value = 0;
+            const std::string_view digits = name.substr(5);
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (error == std::errc() && value > 0 && sizeDepth < RichText::kMaxDepth)
+                sizes[sizeDepth++] = value;
+            (void)end;
+        }
+    }
+};
+
+}  // namespace
+
+void RichText::ForEachRun(std::string_view text,
+                          const std::function<void(std::string_view run, const Style& style)>& visit) {
+    static constexpr std::string_view kNoParseEnd = "</noparse>";
+    StyleStack stack;
+    size_t runStart = 0;
+    auto flush = [&](size_t end) {
+        if (end > runStart) visit(text.substr(runStart, end - runStart), stack.Current());
+    };
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '<') {
-            out += text[i++];
+            ++i;
             continue;
         }
         const size_t close = text.find('>', i + 1);
@@ -69,29 +142,30 @@ std::string RichText::StripTags(std::string_view text) {
                             : Classify(body);
         switch (tag) {
             case Tag::NotATag:
-                out += text[i++];
+                ++i;
                 break;
             case Tag::Style:
-                i = close + 1;
+                flush(i);
+                stack.Apply(body);
+                i = runStart = close + 1;
                 break;
             case Tag::Sprite:
-                out += kSpritePlaceholder;
-                i = close + 1;
+                flush(i);
+                visit(kSpritePlaceholder, stack.Current());
+                i = runStart = close + 1;
                 break;
             case Tag::NoParse: {
+                flush(i);
                 const size_t end = FindIgnoreCase(text, kNoParseEnd, close + 1);
-                if (end == std::string_view::npos) {
-                    out.append(text.substr(close + 1));
-                    i = text.size();
-                } else {
-                    out.append(text.substr(close + 1, end - close - 1));
-                    i = end + kNoParseEnd.size();
-                }
+                const size_t contentEnd = end == std::string_view::npos ? text.size() : end;
+                runStart = close + 1;
+                flush(contentEnd);
+                i = runStart = end == std::string_view::npos ? text.size() : end + kNoParseEnd.size();
                 break;
             }
         }
     }
-    return out;
+    flush(text.size());
 }
 
 }  // namespace engine

@@ -5,13 +5,17 @@
 
 const char* ClientOptions::Usage() {
     return "usage: partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE]"
-           " [--play-store] [--steam] [--help]\n"
+           " [--play-store] [--steam] [--headless] [--screenshot FILE] [--mouse-as-touch]"
+           " [--help]\n"
            "  --frames N           run N frames and exit (0: until quit or interrupted)\n"
            "  --data-dir DIR       the user data folder (preferences, local data)\n"
            "  --config FILE        read the build options from FILE (key = value lines)\n"
            "  --build-type TYPE    PRODUCTION, TESTER or DEVELOPER\n"
            "  --play-store         phone-store build\n"
            "  --steam              desktop-store build\n"
+           "  --headless           run without a window even when there is a display\n"
+           "  --screenshot FILE    write the last frame drawn to FILE as a PNG image\n"
+           "  --mouse-as-touch     the primary mouse button acts as a finger on a touch screen\n"
            "  --help               print this text and exit\n";
 }
 
@@ -40,6 +44,17 @@ bool ClientOptions::Parse(const std::vector<std::string>& args, ClientOptions& o
                 return false;
             }
             out.dataDir = *value;
+            ++i;
+        } else if (arg == "--headless") {
+            out.headless = true;
+        } else if (arg == "--mouse-as-touch") {
+            out.mouseAsTouch = true;
+        } else if (arg == "--screenshot") {
+            if (!value || value->empty()) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
+            out.screenshot = *value;
             ++i;
         } else {
             error = "unknown argument: " + arg;

@@ -5,16 +5,19 @@
 
 // The client's own command-line options, read after BuildConfiguration has taken the build options.
 struct ClientOptions {
-    long frames = 0;      // frames to run before exiting; 0 runs until quit or interrupted
-    std::string dataDir;  // the user data folder; empty: the platform's
-    bool help = false;    // print the usage and exit
+    long frames = 0;            // frames to run before exiting; 0 runs until quit or interrupted
+    std::string dataDir;        // the user data folder; empty: the platform's
+    bool help = false;          // print the usage and exit
+    bool headless = false;      // run without a window even when a display is there
+    std::string screenshot;     // write the last frame drawn to this PNG file; empty: none
+    bool mouseAsTouch = false;  // the primary mouse button acts as a finger (trying touch controls)
 
     // The usage text of every option, the build options included (ends with a newline).
     static const char* Usage();
 
     // Reads `args` into `out`. Returns false with a message naming the option on an unknown
-    // argument, a missing value, or a frame count that is not a whole number from 0 to the largest
-    // `long`.
+    // argument, a missing value (an empty file name included), or a frame count that is not a whole number
+    // from 0 to the largest `long`.
     [[nodiscard]] static bool Parse(const std::vector<std::string>& args, ClientOptions& out,
                                     std::string& error);
 };

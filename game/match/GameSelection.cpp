@@ -15,6 +15,7 @@
 #include "game/match/PlayerCounter.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
+#include "game/matchmaking/ChatManager.h"
 #include "net/NetworkManager.h"
 
 namespace {
@@ -51,6 +52,7 @@ engine::Coroutine GameSelection::Sequence() {
                                  match && match->currentLobby ? match->currentLobby->name : "");
     if (RewardsManager* rewards = RewardsManager::Instance().Get()) rewards->ForceCloseSessionSummary();
     PlayerStatus::UpdatePlayerStatus(PlayerStatus::Status::PLAYING);
+    if (ChatManager* chat = ChatManager::Instance().Get()) chat->DisableChat();
     if (PlayerCounter* counter = PlayerCounter::Instance().Get()) counter->CounterUIEnable(false);
 
     int pictures = 0;

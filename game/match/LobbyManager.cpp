@@ -13,6 +13,7 @@
 #include "game/match/PlayerCounter.h"
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/SpawnRange.h"
+#include "game/matchmaking/ChatManager.h"
 #include "game/player/PlayerManager.h"
 #include "net/NetworkManager.h"
 
@@ -52,6 +53,7 @@ engine::Coroutine LobbyManager::StartSequence() {
     if (LoadingScreen* loading = LoadingScreen::Instance().Get())
         loading->ShowLoadingScreen("Loading Lobby", true);
     PlayerStatus::UpdatePlayerStatus(PlayerStatus::Status::PLAYING);
+    if (ChatManager* chat = ChatManager::Instance().Get()) chat->EnableChat();
     if (PlayerCounter* counter = PlayerCounter::Instance().Get()) counter->CounterUIEnable(true);
     if (PauseManager* pause = PauseManager::Instance().Get()) pause->AllowPausing = true;
     if (IsServer()) {

@@ -17,6 +17,7 @@
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/ReadyRule.h"
 #include "game/match/TimerHandler.h"
+#include "game/matchmaking/ChatManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/settings/TouchControls.h"
 #include "net/NetworkManager.h"
@@ -182,8 +183,11 @@ void LobbyReadyManager::OnLocalPlayerStatusChange(bool isReady) {
 }
 
 void LobbyReadyManager::Update() {
-    if (app().input().GetKeyDown(Utils::readyKeyCode()) && canPressReady && PlayerManager::Local().Get())
-        ToggleReadyStatus();
+    if (app().input().GetKeyDown(Utils::readyKeyCode()) && canPressReady && PlayerManager::Local().Get()) {
+        // A key typed into the chat is text, not a toggle.
+        const ChatManager* chat = ChatManager::Instance().Get();
+        if (!(chat && chat->isTypingInChat())) ToggleReadyStatus();
+    }
     if (readyToggleTimer > 0) {
         readyToggleTimer -= app().time().deltaTime;
         if (readyToggleTimer <= 0 && !isTimerOver) {

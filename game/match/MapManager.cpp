@@ -20,6 +20,7 @@
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/SpawnRange.h"
 #include "game/match/TimerHandler.h"
+#include "game/matchmaking/ChatManager.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/SpectateHandOff.h"
 #include "game/settings/TouchControls.h"
@@ -59,6 +60,7 @@ void MapManager::Start() {
     mapIntroHandler = MapIntroHandler::Instance();
     if (NetworkGameManager* match = networkGameManager.Get()) match->isQualifiedScreenShown = false;
     PlayerStatus::UpdatePlayerStatus(PlayerStatus::Status::PLAYING);
+    if (ChatManager* chat = ChatManager::Instance().Get()) chat->EnableChat();
     if (PlayerCounter* counter = PlayerCounter::Instance().Get()) counter->CounterUIEnable(true);
     if (PauseManager* pause = PauseManager::Instance().Get()) pause->AllowPausing = true;
     if (LobbyPlayersHandler* list = LobbyPlayersHandler::Instance().Get()) list->InitializeList(false);

@@ -23,6 +23,7 @@
 #include "game/match/PlayerDataHandler.h"
 #include "game/match/RewardsManager.h"
 #include "game/match/WinningHandler.h"
+#include "game/matchmaking/ChatManager.h"
 #include "game/player/AttackHandler.h"
 #include "game/player/ClientNetworkTransform.h"
 #include "game/player/CollisionDetector.h"
@@ -133,6 +134,10 @@ engine::Coroutine PlayerManager::StartSequence() {
     gameObject().SetTag(Utils::PLAYER_TAG);
     if (!setupForWin) {
         // Bound to this component: the handlers go with it.
+        if (ChatManager* chat = ChatManager::Instance().Get()) {
+            chat->onChatOpen.Add(this, [this] { StopActivity(true, true); });
+            chat->onChatClose.Add(this, [this] { StopActivity(false, false); });
+        }
         if (PauseManager* pause = PauseManager::Instance().Get()) {
             pause->onPause.Add(this, [this] { StopActivity(true, false); });
             pause->onResume.Add(this, [this] { StopActivity(false, false); });
@@ -170,7 +175,8 @@ void PlayerManager::OnDestroy() {
 }
 
 bool PlayerManager::getBlockStatus() const {
-    // The chat blocks too once it exists; a missing manager counts as not blocking.
+    // A missing manager counts as not blocking.
+    if (const ChatManager* chat = ChatManager::Instance().Get(); chat && chat->isChatting()) return true;
     if (const PauseManager* pause = PauseManager::Instance().Get(); pause && pause->isPaused) return true;
     if (const LobbyPlayersHandler* list = LobbyPlayersHandler::Instance().Get();
         list && list->isPlayerListWindowActive)

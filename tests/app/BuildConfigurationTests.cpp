@@ -84,11 +84,23 @@ TEST(ClientOptionsTest, ReadsFramesDataDirAndHelpAndRefusesTheRest) {
         std::string errorPart;  // empty: accepted
         long frames = 0;
         bool help = false;
+        bool headless = false;
+        std::string screenshot;
+        bool mouseAsTouch = false;
     };
     const std::vector<Case> cases = {
         {{"--frames", "600", "--data-dir", "/tmp/pg"}, "", 600},
         {{"--frames", "9223372036854775807"}, "", 9223372036854775807L},
         {{"--help"}, "", 0, true},
+        {{"--headless", "--screenshot", "/tmp/shot.png", "--frames", "3"},
+         "",
+         3,
+         false,
+         true,
+         "/tmp/shot.png"},
+        {{"--mouse-as-touch"}, "", 0, false, false, "", true},
+        {{"--screenshot"}, "--screenshot needs a file name"},
+        {{"--screenshot", ""}, "--screenshot needs a file name"},
         {{"--frames", "9223372036854775808"}, "--frames needs a whole number"},
         {{"--frames", "99999999999999999999"}, "--frames needs a whole number"},
         {{"--frames", "-1"}, "--frames needs a whole number"},
@@ -108,6 +120,9 @@ TEST(ClientOptionsTest, ReadsFramesDataDirAndHelpAndRefusesTheRest) {
         }
         EXPECT_EQ(options.frames, c.frames);
         EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.headless, c.headless);
+        EXPECT_EQ(options.screenshot, c.screenshot);
+        EXPECT_EQ(options.mouseAsTouch, c.mouseAsTouch);
     }
     EXPECT_NE(std::string(ClientOptions::Usage()).find("--help"), std::string::npos);
 }

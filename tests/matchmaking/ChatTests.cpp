@@ -155,6 +155,8 @@ TEST(Chat, TheWindowOpensForLinesOnlyWhileChatIsAllowedAndClosesWhenIdle) {
     engine::App& host = world.host();
     ChatManager& chat = Chat(host);
     View& window = *chat.chatWindow;
+    // The lobby allows chat when it starts: switch it off again to see a line arrive while it is not.
+    In(host, [&] { chat.DisableChat(); });
     In(host, [&] { chat.SendMessageAsServer("before the lobby"); });
     EXPECT_EQ(chat.messageList.back().text, "before the lobby") << "stored while chat is not allowed";
     EXPECT_FALSE(window.gameObject().activeSelf());

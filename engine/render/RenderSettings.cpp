@@ -1,0 +1,11 @@
+#include "engine/render/RenderSettings.h"
+
+#include "engine/App.h"
+
+namespace engine {
+
+RenderSettings& RenderSettings::Of(App& app) {
+    return app.Slot<RenderSettings>();
+}
+
+}  // namespace engine
