@@ -6,6 +6,7 @@
 #include "engine/Transform.h"
 #include "engine/physics/Collider.h"
 #include "game/app/Utils.h"
+#include "game/minigames/teams/RBForce.h"
 #include "game/player/AttackHandler.h"
 #include "game/player/PlayerManager.h"
 
@@ -24,7 +25,9 @@ void AttackTrigger::OnTriggerEnter(engine::Collider& other) {
         if (AttackHandler* victim = other.GetComponentInParent<AttackHandler>())
             victim->HitOwnerRpc(direction, knockbackForce, damage);
     }
-    // Pushable bodies ("rbEntity") take their knock-back from their own component, which this build
-    // does not have yet; the contact still spends the swing.
+    // A pushable body asks the host for its push; the host moves it and the transform sync shows it.
+    if (other.CompareTag(Utils::RB_ENTITY))
+        if (RBForce* body = other.GetComponentInParent<RBForce>())
+            body->ApplyKnockbackRpc(direction, static_cast<float>(knockbackForce));
     gameObject().SetActive(false);
 }

@@ -4,6 +4,7 @@
 // the stepped clock, each with a character in the lobby. Peer 0 hosts.
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,8 +27,13 @@ using matchtest::MatchWorld;
 
 class MiniGameWorld {
 public:
-    explicit MiniGameWorld(size_t clients, bool withCharacters = true) {
-        world.moreContent = content::RegisterMinigamesContent;
+    // `extraContent` registers a test's own templates and scenes on every peer.
+    explicit MiniGameWorld(size_t clients, bool withCharacters = true,
+                           std::function<void(engine::App&)> extraContent = {}) {
+        world.moreContent = [extraContent](engine::App& app) {
+            content::RegisterMinigamesContent(app);
+            if (extraContent) extraContent(app);
+        };
         world.AddPeer("host");
         for (size_t i = 1; i <= clients; ++i) world.AddPeer("c" + std::to_string(i));
         world.StartSession(clients, static_cast<int>(clients) + 1);
