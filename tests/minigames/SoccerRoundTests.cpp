@@ -9,11 +9,13 @@
 
 #include "content/minigames/SoccerMode.h"
 #include "engine/GameObject.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/app/Utils.h"
 #include "game/app/ui/View.h"
+#include "game/match/SpawnRange.h"
 #include "game/match/TimerHandler.h"
 #include "game/minigames/soccer/GoalsHandler.h"
 #include "game/minigames/soccer/SoccerHandler.h"
@@ -194,6 +196,29 @@ TEST(Soccer, ATeamLeftEmptyTerminatesTheMatchAndEliminatesNobody) {
     EXPECT_FALSE(w.IsOut(0));
     w.StepFor(4.2f);
     EXPECT_EQ(w.Banner(0).rfind("QUALIFIED", 0), 0u) << w.Banner(0);
+}
+
+TEST(Soccer, APlayerFallingIntoANetIsPutBackOnItsTeamsBoxLine) {
+    MiniGameWorld w(1);
+    ASSERT_NE(StartSoccer(w, [](SoccerHandler& h) { h.duration = 30; }), nullptr);
+    for (size_t p = 0; p < w.size(); ++p) {
+        const int team = TeamOf(w, p);
+        ASSERT_NE(team, SoccerHandler::NO_TEAM_INDEX) << p;
+        In(w.peer(p), [&] {
+            PlayerManager* own = PlayerManager::Local().Get();
+            On<GoalsHandler>(w, p)->blueGoalTrigger->OnTriggerEnter(
+                *own->GetComponent<engine::CharacterController>());
+        });
+        const SpawnRange& box = *On<TeamCreator>(w, p)->teams[static_cast<size_t>(team)].teamSpawnRange;
+        const engine::Vector3 lower = box.lower(), upper = box.upper();
+        const engine::Vector3 at =
+            In(w.peer(p), [] { return PlayerManager::Local()->transform().position(); });
+        EXPECT_NEAR(at.y, lower.y + 2, 1e-3f) << p;
+        const float t = (at.x - lower.x) / (upper.x - lower.x);
+        EXPECT_GE(t, -1e-4f) << p;
+        EXPECT_LE(t, 1 + 1e-4f) << p;
+        EXPECT_NEAR(at.z, lower.z + (upper.z - lower.z) * t, 1e-3f) << p;
+    }
 }
 
 TEST(SceneChange, AskedForOncePerScene) {
