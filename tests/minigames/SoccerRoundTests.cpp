@@ -146,6 +146,23 @@ TEST(Soccer, GoalPausesPlayThenTheLeadWinsAtFullTime) {
     EXPECT_EQ(next, Utils::GAME_SELECTION_SCENE);
 }
 
+TEST(Soccer, AGoalBeforeTheMainCountdownStartsKeepsTheWholeMainTime) {
+    MiniGameWorld w(1);
+    SoccerHandler* host = StartSoccer(w, [](SoccerHandler& h) {
+        h.duration = 20;
+        h.goalCooldownDuration = 2;
+    });
+    ASSERT_NE(host, nullptr);
+    Shoot(w, false);  // inside the second before the main countdown starts
+    // The main countdown asked for before the goal never starts: the pause runs, then the main time.
+    ASSERT_TRUE(w.StepUntil([&] { return host->IsBallInPlay(); }, 300));
+    w.StepFor(1.5f);
+    EXPECT_FALSE(host->isMatchEnded);
+    const int left = In(w.host(), [] { return TimerHandler::Instance()->remainingTime; });
+    EXPECT_GE(left, 17);
+    EXPECT_LE(left, 20);
+}
+
 TEST(Soccer, ATieAtFullTimeGoesToGoldenGoalOvertime) {
     struct Case {
         bool goalInOvertime;

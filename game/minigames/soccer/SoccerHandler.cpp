@@ -114,6 +114,7 @@ void SoccerHandler::StartGame() {
         goals->OnGoalOccur.Add(this, [this](int32_t team) { OnGoalOccur(team); });
     }
     SetTimerOver([this] { OnMainGameTimerOver(); });
+    mainTimeLeft_ = duration;
     StartTimer(duration, true, false);
 }
 
@@ -160,16 +161,18 @@ void SoccerHandler::OnGoalOccur(int32_t /*teamIndex*/) {
         return;
     }
     TimerHandler* timer = TimerHandler::Instance().Get();
-    remainingTime = timer ? timer->remainingTime : 0;
+    // A goal before the main countdown has started keeps the time that was asked for.
+    remainingTime = timer && timer->isTimerStarted ? timer->remainingTime : mainTimeLeft_;
     if (timer) timer->InterruptTimer();
-    StartTimer(goalCooldownDuration, false, true);
     SetTimerOver([this] { OnGoalCooldownTimerOver(); });
+    StartTimer(goalCooldownDuration, false, true);
 }
 
 void SoccerHandler::OnGoalCooldownTimerOver() {
     if (GoalsHandler* goals = goalsHandler.Get()) goals->ResetGoalTriggers();
     SpawnBall();
     SetTimerOver([this] { OnMainGameTimerOver(); });
+    mainTimeLeft_ = remainingTime;
     StartTimer(remainingTime, true, false);
 }
 
@@ -202,8 +205,8 @@ void SoccerHandler::WinCheck() {
         isGameInOvertime = true;
         isBallInPlay_ = false;
         DespawnBall(soccerBallObject);
-        StartTimer(overtimeAlertCooldown, false, true);
         SetTimerOver([this] { OnOvertimeCooldownOvers(); });
+        StartTimer(overtimeAlertCooldown, false, true);
         Utils::DebugLog("OVERTIME");
         code = NO_TEAM_INDEX;
     } else if (yellow > blue) {
@@ -240,8 +243,8 @@ void SoccerHandler::EndGame() {
     if (PlayerDataHandler* roster = playerDataHandler.Get())
         for (uint64_t id : roster->GetAlivePlayerIdsList())
             if (Item* item = roster->GetPlayerHoldingItem(id)) DespawnIfSpawned(&item->gameObject());
-    StartTimer(15, false, false);
     SetTimerOver([this] { OnEndGameTimerOver(); });
+    StartTimer(15, false, false);
 }
 
 void SoccerHandler::OnEndGameTimerOver() {
@@ -265,16 +268,19 @@ void SoccerHandler::OnPlayerLeft(const PlayerData& data) {
 void SoccerHandler::SetTimerOver(std::function<void()> handler) {
     TimerHandler* timer = TimerHandler::Instance().Get();
     if (!timer) return;
+    ++phase_;
     timer->onTimerOver.Clear();
     timer->onTimerOver.Add(this, std::move(handler));
 }
 
 void SoccerHandler::StartTimer(int length, bool intenseEnding, bool ticks) {
-    StartCoroutine(DelayedTimer(length, intenseEnding, ticks));
+    StartCoroutine(DelayedTimer(phase_, length, intenseEnding, ticks));
 }
 
-engine::Coroutine SoccerHandler::DelayedTimer(int length, bool intenseEnding, bool ticks) {
+engine::Coroutine SoccerHandler::DelayedTimer(int phase, int length, bool intenseEnding, bool ticks) {
     co_await engine::WaitForSecondsRealtime(1);
+    // A goal, a tie or the end in the meantime asked for another countdown: this one is dropped.
+    if (phase != phase_) co_return;
     if (TimerHandler* timer = TimerHandler::Instance().Get())
         timer->StartTimer(length, false, intenseEnding, ticks);
 }

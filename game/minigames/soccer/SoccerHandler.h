@@ -93,11 +93,14 @@ private:
     void DespawnBall(engine::Ref<engine::GameObject> ball);
     void SpawnSticks();
     void KillTeam(int teamIndex);
-    // Makes `handler` the countdown's only over handler.
+    // Makes `handler` the countdown's only over handler and begins a new phase.
     void SetTimerOver(std::function<void()> handler);
+    // Starts the countdown a second from now, unless the phase has changed by then.
     void StartTimer(int length, bool intenseEnding, bool ticks);
-    engine::Coroutine DelayedTimer(int length, bool intenseEnding, bool ticks);
+    engine::Coroutine DelayedTimer(int phase, int length, bool intenseEnding, bool ticks);
     engine::Coroutine EndScreens(int32_t code);
 
     bool isBallInPlay_ = false;
+    int phase_ = 0;
+    int32_t mainTimeLeft_ = 0;  // the main time asked for, while its delayed start is pending
 };
