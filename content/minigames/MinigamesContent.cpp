@@ -2,11 +2,13 @@
 #include "content/minigames/GameModes.h"
 #include "content/minigames/PushableBall.h"
 #include "content/minigames/RaceMode.h"
+#include "content/minigames/SoccerMode.h"
 #include "content/minigames/items/ItemTemplates.h"
 
 namespace content {
 
-// The mini-games: the held items, the game modes with their maps, the race and the pushable ball.
+// The mini-games: the held items, the game modes with their maps, the race, the pushable ball and team
+// soccer.
 void RegisterMinigamesContent(engine::App& app) {
     minigames::RegisterItemTemplates(app);
     minigames::RegisterBombTag(app);
@@ -15,6 +17,7 @@ void RegisterMinigamesContent(engine::App& app) {
     minigames::RegisterJumpRush(app);
     minigames::RegisterPushableBall(app);
     minigames::RegisterRace(app);
+    minigames::RegisterSoccer(app);
 }
 
 }  // namespace content

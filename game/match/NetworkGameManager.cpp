@@ -123,6 +123,9 @@ bool NetworkGameManager::SessionRuns() const {
 // ---------------------------------------------------------------- session cycle
 
 void NetworkGameManager::LoadScene(const std::string& sceneName) {
+    // Two round ends in one scene would load twice and count the round twice.
+    if (sceneChangeRequested_) return;
+    sceneChangeRequested_ = true;
     isGameStarted = false;
     isAllPlayersSpawned = false;
     allClientsLoadedScene = false;
@@ -168,6 +171,7 @@ void NetworkGameManager::SubscribeSceneEvents() {
     });
     scenes.OnLoadComplete.Add(this, [this](uint64_t clientId, const std::string&) {
         net::NetworkManager* nm = GetNetworkManager();
+        if (nm && clientId == nm->LocalClientId()) sceneChangeRequested_ = false;
         if (!nm || !nm->IsServer()) return;
         // A server without its own client has no player of its own to place.
         if (nm->IsHost() || clientId != nm->LocalClientId()) onSceneLoadedForClient.Raise(clientId);
@@ -219,6 +223,7 @@ void NetworkGameManager::KillPlayerRpc(uint64_t clientId, net::RpcParams params)
 }
 
 void NetworkGameManager::OnGameEnd() {
+    if (sceneChangeRequested_) return;  // this scene has already ended
     PlayerDataHandler* roster = PlayerDataHandler::Instance().Get();
     const int alive = roster ? roster->GetAlivePlayerCount() : 0;
     std::string next;

@@ -151,5 +151,7 @@ private:
     bool SessionRuns() const;
 
     bool sceneEventsSubscribed_ = false;
+    // The scene change of this scene was asked for; a second request in the same scene is dropped.
+    bool sceneChangeRequested_ = false;
     std::optional<engine::SubscriptionId> hitSubscription_;  // host: AttackHandler::onHittedPlayer
 };

@@ -88,10 +88,15 @@ void BuildTagStick(GameObject& root) {
     item.giveItemOnHittedPlayer = true;
 }
 
+void BuildSoccerStick(GameObject& root) {
+    BuildItem(root, Item::ItemType::SOCCER_STICK, Vector3(0.5f, 0.5f, 1.4f));
+}
+
 void AddItemPrefabs(engine::App& app) {
     auto* manager = app.FindObjectOfType<net::NetworkManager>();
     if (!manager) return;
-    for (const char* name : {kBombTemplate, kSwordTemplate, kTagStickTemplate})
+    for (const char* name : {kBombTemplate, kSwordTemplate, kTagStickTemplate, kYellowSoccerStickTemplate,
+                             kBlueSoccerStickTemplate})
         manager->AddNetworkPrefab(name);
 }
 
@@ -101,6 +106,8 @@ void RegisterItemTemplates(engine::App& app) {
     app.RegisterTemplate(kBombTemplate, BuildBomb);
     app.RegisterTemplate(kSwordTemplate, BuildSword);
     app.RegisterTemplate(kTagStickTemplate, BuildTagStick);
+    app.RegisterTemplate(kYellowSoccerStickTemplate, BuildSoccerStick);
+    app.RegisterTemplate(kBlueSoccerStickTemplate, BuildSoccerStick);
     // After the match content's extension, which makes the session's network manager.
     app.sceneManager().ExtendScene(Utils::MENU_SCENE, AddItemPrefabs);
 }
