@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fails when an include goes against the layering: engine <- net, services <- game <- content <- apps.
-# net/ and services/ use engine/ only, never each other; tests/ and bench/ may include anything, and
+# Fails when an include goes against the layering: engine <- net, services <- game <- content <- apps,
+# and services <- server <- apps (the services server and relay). net/ and services/ use engine/ only,
+# never each other; tests/ and bench/ may include anything, and
 # nothing else includes them. Includes are written from the repository root ("net/Wire.h"), so the
 # first folder of an include names its layer; a quoted include that starts elsewhere is reported too,
 # since a relative path would hide the layer it reaches.
@@ -22,9 +23,10 @@ BEGIN {
     allowed["services"] = "engine services"
     allowed["game"] = "engine net services game"
     allowed["content"] = "engine net services game content"
-    allowed["apps"] = "engine net services game content apps"
-    allowed["tests"] = "engine net services game content apps tests bench"
-    allowed["bench"] = "engine net services game content apps tests bench"
+    allowed["server"] = "engine services server"
+    allowed["apps"] = "engine net services game content server apps"
+    allowed["tests"] = "engine net services game content server apps tests bench"
+    allowed["bench"] = "engine net services game content server apps tests bench"
     bad = 0
 }
 {

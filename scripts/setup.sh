@@ -13,6 +13,7 @@ packages=(
   libsodium-dev
   libutfcpp-dev
   libcurl4-openssl-dev
+  libcpp-httplib-dev libpq-dev postgresql
   libsdl2-dev libegl-dev libgl-dev
   libepoxy-dev libfreetype-dev libpng-dev fonts-dejavu-core libegl-mesa0 libgl1-mesa-dri
   xvfb
