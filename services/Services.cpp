@@ -3,15 +3,15 @@
 #include <chrono>
 
 #include "engine/App.h"
+#include "services/backend/BackendAuthenticationService.h"
+#include "services/backend/BackendCloudSaveService.h"
+#include "services/backend/BackendLobbyService.h"
+#include "services/backend/BackendRelayService.h"
+#include "services/backend/BackendServicesCore.h"
 #include "services/desktop/DesktopAdvertising.h"
 #include "services/desktop/DesktopGameServices.h"
 #include "services/desktop/DesktopPushMessaging.h"
-#include "services/embedded/EmbeddedAuthenticationService.h"
 #include "services/embedded/EmbeddedBackend.h"
-#include "services/embedded/EmbeddedCloudSaveService.h"
-#include "services/embedded/EmbeddedLobbyService.h"
-#include "services/embedded/EmbeddedRelayService.h"
-#include "services/embedded/EmbeddedServicesCore.h"
 
 namespace services {
 
@@ -28,21 +28,21 @@ double WallClockSeconds() {
 
 Services::Services(engine::App& app, ServicesOptions options) {
     std::string dataDir = options.dataDir.empty() ? app.dataDir() : options.dataDir;
-    embedded::Clock clock = options.clock ? options.clock : embedded::Clock(WallClockSeconds);
+    backend::Clock clock = options.clock ? options.clock : backend::Clock(WallClockSeconds);
     backend_ =
         options.backend
             ? options.backend
             : std::make_shared<embedded::EmbeddedBackend>(embedded::EmbeddedBackend::DatabasePath(dataDir));
 
     auto authentication =
-        std::make_unique<embedded::EmbeddedAuthenticationService>(app, backend_, dataDir, clock);
+        std::make_unique<backend::BackendAuthenticationService>(app, backend_, dataDir, clock);
     auto session = authentication->session();
     authentication_ = std::move(authentication);
-    core_ = std::make_unique<embedded::EmbeddedServicesCore>(app, backend_);
-    lobby_ = std::make_unique<embedded::EmbeddedLobbyService>(app, backend_, session, clock);
-    relay_ = std::make_unique<embedded::EmbeddedRelayService>(app, backend_, session, clock,
-                                                              options.relayHostAddress);
-    cloudSave_ = std::make_unique<embedded::EmbeddedCloudSaveService>(app, backend_, session, clock);
+    core_ = std::make_unique<backend::BackendServicesCore>(app, backend_);
+    lobby_ = std::make_unique<backend::BackendLobbyService>(app, backend_, session, clock);
+    relay_ = std::make_unique<backend::BackendRelayService>(app, backend_, session, clock,
+                                                            options.relayHostAddress);
+    cloudSave_ = std::make_unique<backend::BackendCloudSaveService>(app, backend_, session, clock);
     if (options.wrapCloudSave) cloudSave_ = options.wrapCloudSave(std::move(cloudSave_));
 
     if (options.makeGameServices)

@@ -19,8 +19,8 @@ class App;
 
 namespace services {
 
-namespace embedded {
-class EmbeddedBackend;
+namespace backend {
+class ServicesBackend;
 }
 
 struct ServicesOptions {
@@ -30,8 +30,9 @@ struct ServicesOptions {
     // Seconds for lobby expiry and record times; called from worker threads. Empty: the wall clock
     // (seconds since 1970, the same in every process on the machine).
     std::function<double()> clock;
-    // A back end shared with other Apps of this process. Empty: one on <dataDir>/services.db.
-    std::shared_ptr<embedded::EmbeddedBackend> backend;
+    // A back end shared with other Apps of this process (the embedded one on another file, or a
+    // services server's). Empty: the embedded one on <dataDir>/services.db.
+    std::shared_ptr<backend::ServicesBackend> backend;
     // The address that relay allocations of this client name (its transport listens there).
     std::string relayHostAddress = "127.0.0.1";
     // Test mode: makes the advertising network (a simulated one) in place of the unsupported
@@ -39,7 +40,7 @@ struct ServicesOptions {
     std::function<std::unique_ptr<Advertising>(engine::App&)> makeAdvertising;
     // Tests: makes the game-services client (a simulated account) in place of the unavailable
     // desktop one, given the back end and the services clock. Empty: the desktop one.
-    std::function<std::unique_ptr<GameServices>(engine::App&, std::shared_ptr<embedded::EmbeddedBackend>,
+    std::function<std::unique_ptr<GameServices>(engine::App&, std::shared_ptr<backend::ServicesBackend>,
                                                 std::function<double()>)>
         makeGameServices;
     // Tests: wraps the cloud save client (to fail chosen saves, say). Empty: the embedded one as is.
@@ -49,7 +50,7 @@ struct ServicesOptions {
 // Seconds since 1970 on the system clock.
 double WallClockSeconds();
 
-// One App's online services: each client interface on the embedded back end, and the
+// One App's online services: each client interface on a services back end (embedded by default), and the
 // platform-dependent ones (game services, push messaging, advertising). Main thread only; owned by
 // the App (Install) or by a test, and outlived by the App.
 class Services {
@@ -73,10 +74,10 @@ public:
     PushMessaging& Push() { return *push_; }
     Advertising& Ads() { return *ads_; }
 
-    const std::shared_ptr<embedded::EmbeddedBackend>& backend() const { return backend_; }
+    const std::shared_ptr<backend::ServicesBackend>& backend() const { return backend_; }
 
 private:
-    std::shared_ptr<embedded::EmbeddedBackend> backend_;
+    std::shared_ptr<backend::ServicesBackend> backend_;
     std::unique_ptr<ServicesCore> core_;
     std::unique_ptr<AuthenticationService> authentication_;
     std::unique_ptr<LobbyService> lobby_;

@@ -6,22 +6,18 @@
 #include <vector>
 
 #include "services/AuthenticationService.h"
+#include "services/backend/ServicesBackend.h"
 
 namespace services::embedded {
 
 class Database;
 
-// What a successful sign-in gives the client.
-struct SignInRecord {
-    std::string playerId;
-    std::string sessionToken;  // bearer secret: store it user-only, never log it
-    std::vector<LinkedIdentity> identities;
-};
+using backend::SignInRecord;
 
 // Accounts, sessions and linked identities of the embedded back end. Synchronous and
 // thread-safe; each call is one database transaction. Throws AuthenticationException for sign-in
 // errors and DatabaseError when the database fails. Times are seconds of the services clock.
-class AccountStore {
+class AccountStore : public backend::AccountOperations {
 public:
     static constexpr size_t MinPasswordLength = 8;
     static constexpr size_t MaxPasswordLength = 128;
@@ -30,24 +26,25 @@ public:
 
     explicit AccountStore(Database& db) : db_(db) {}
 
-    SignInRecord CreateGuest(double now);
+    SignInRecord CreateGuest(double now) override;
     // The account of a stored session (InvalidSessionToken when unknown, BannedUser when banned).
-    SignInRecord ResumeSession(const std::string& token);
-    SignInRecord SignUp(const std::string& username, const std::string& password, double now);
-    SignInRecord SignIn(const std::string& username, const std::string& password, double now);
+    SignInRecord ResumeSession(const std::string& token) override;
+    SignInRecord SignUp(const std::string& username, const std::string& password, double now) override;
+    SignInRecord SignIn(const std::string& username, const std::string& password, double now) override;
     // Redeems a one-use access code of `provider` and signs in its account, creating it on first use.
-    SignInRecord SignInWithAccessCode(std::string_view provider, const std::string& code, double now);
+    SignInRecord SignInWithAccessCode(std::string_view provider, const std::string& code,
+                                      double now) override;
     // Links the session's account to the code's external account; answers the new identity list.
     std::vector<LinkedIdentity> LinkWithAccessCode(const std::string& token, std::string_view provider,
-                                                   const std::string& code, double now);
+                                                   const std::string& code, double now) override;
     // Deletes the session's account and everything it owns (sessions, identities, cloud items,
     // hosted lobbies, lobby memberships, relay allocations).
-    void DeleteAccount(const std::string& token);
+    void DeleteAccount(const std::string& token) override;
     // Ends one session (a no-op for unknown tokens).
-    void EndSession(const std::string& token);
+    void EndSession(const std::string& token) override;
 
-    std::string GetPlayerName(const std::string& token, bool generate);
-    std::string UpdatePlayerName(const std::string& token, const std::string& name);
+    std::string GetPlayerName(const std::string& token, bool generate) override;
+    std::string UpdatePlayerName(const std::string& token, const std::string& name) override;
 
     // The player of a valid session of an account in good standing, or empty. Call inside a
     // transaction of `db`; used by every other store to authenticate its caller.

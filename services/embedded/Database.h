@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/backend/ServicesBackend.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -18,10 +20,10 @@ namespace services::embedded {
 
 // A failure of the database itself (cannot open, busy for longer than the timeout, disk full,
 // constraint broken). The services turn it into their own "service unavailable" exceptions.
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public backend::BackendUnavailable {
 public:
     DatabaseError(int sqliteCode, const std::string& message)
-        : std::runtime_error(message), sqliteCode_(sqliteCode) {}
+        : backend::BackendUnavailable(message), sqliteCode_(sqliteCode) {}
     // The primary SQLite result code (SQLITE_BUSY, SQLITE_CONSTRAINT, ...).
     int sqliteCode() const { return sqliteCode_; }
     bool IsConstraint() const;

@@ -4,25 +4,27 @@
 #include <mutex>
 #include <string>
 
+#include "services/backend/ServicesBackend.h"
+#include "services/embedded/AccountStore.h"
+#include "services/embedded/CloudSaveStore.h"
+#include "services/embedded/LobbyStore.h"
+#include "services/embedded/RelayStore.h"
+
 namespace services::embedded {
 
-class AccountStore;
-class CloudSaveStore;
 class Database;
-class LobbyStore;
-class RelayStore;
 
 // The embedded services back end: one SQLite database file and the stores on it. Every client
 // process on the machine opens the same file; inside one process several Apps may share one
 // EmbeddedBackend (its owner passes it to each App's Services). Thread-safe.
-class EmbeddedBackend {
+class EmbeddedBackend : public backend::ServicesBackend {
 public:
     // The database file of a data folder.
     static std::string DatabasePath(const std::string& dataDir);
 
     // `busyTimeoutMs`: how long a call waits for another process's write lock before it fails.
     explicit EmbeddedBackend(std::string databasePath, int busyTimeoutMs = 5000);
-    ~EmbeddedBackend();
+    ~EmbeddedBackend() override;
     EmbeddedBackend(const EmbeddedBackend&) = delete;
     EmbeddedBackend& operator=(const EmbeddedBackend&) = delete;
 
@@ -30,11 +32,11 @@ public:
 
     // Opens the database and creates its schema on first use; a failed open is tried again by the
     // next call. Throws DatabaseError. The store accessors open it too.
-    void Open();
-    AccountStore& accounts();
-    LobbyStore& lobbies();
-    RelayStore& relay();
-    CloudSaveStore& cloudSaves();
+    void Open() override;
+    AccountStore& accounts() override;
+    LobbyStore& lobbies() override;
+    RelayStore& relay() override;
+    CloudSaveStore& cloudSaves() override;
 
 private:
     std::string path_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "services/LobbyService.h"
+#include "services/backend/ServicesBackend.h"
 
 namespace services::embedded {
 
@@ -13,7 +14,7 @@ class Database;
 // transaction that first removes the lobbies whose last heartbeat is LobbyHeartbeatTimeout
 // seconds old. Every call authenticates its caller by session token and checks what it may do.
 // Throws LobbyServiceException, and DatabaseError when the database fails.
-class LobbyStore {
+class LobbyStore : public backend::LobbyOperations {
 public:
     static constexpr int MaxPlayersLimit = 100;
     static constexpr size_t MaxNameLength = 64;
@@ -27,19 +28,20 @@ public:
     explicit LobbyStore(Database& db) : db_(db) {}
 
     Lobby Create(const std::string& token, const std::string& name, int maxPlayers,
-                 const CreateLobbyOptions& options, double now);
-    Lobby JoinByCode(const std::string& token, const std::string& lobbyCode, double now);
-    Lobby JoinById(const std::string& token, const std::string& lobbyId, double now);
-    Lobby QuickJoin(const std::string& token, const std::vector<QueryFilter>& filters, double now);
-    std::vector<Lobby> Query(const std::string& token, const QueryLobbiesOptions& options, double now);
+                 const CreateLobbyOptions& options, double now) override;
+    Lobby JoinByCode(const std::string& token, const std::string& lobbyCode, double now) override;
+    Lobby JoinById(const std::string& token, const std::string& lobbyId, double now) override;
+    Lobby QuickJoin(const std::string& token, const std::vector<QueryFilter>& filters, double now) override;
+    std::vector<Lobby> Query(const std::string& token, const QueryLobbiesOptions& options,
+                             double now) override;
     Lobby Update(const std::string& token, const std::string& lobbyId, const UpdateLobbyOptions& options,
-                 double now);
+                 double now) override;
     Lobby UpdatePlayer(const std::string& token, const std::string& lobbyId, const std::string& playerId,
-                       const UpdatePlayerOptions& options, double now);
-    void Heartbeat(const std::string& token, const std::string& lobbyId, double now);
+                       const UpdatePlayerOptions& options, double now) override;
+    void Heartbeat(const std::string& token, const std::string& lobbyId, double now) override;
     void RemovePlayer(const std::string& token, const std::string& lobbyId, const std::string& playerId,
-                      double now);
-    void Delete(const std::string& token, const std::string& lobbyId, double now);
+                      double now) override;
+    void Delete(const std::string& token, const std::string& lobbyId, double now) override;
 
 private:
     struct Header {

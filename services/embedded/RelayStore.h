@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/RelayService.h"
+#include "services/backend/ServicesBackend.h"
 
 namespace services::embedded {
 
@@ -14,7 +15,7 @@ class Database;
 // listens on; joining by join code hands that endpoint and the host's connection data to the
 // client. Synchronous and thread-safe; each call is one transaction that authenticates its caller.
 // Throws RelayServiceException, and DatabaseError when the database fails.
-class RelayStore {
+class RelayStore : public backend::RelayOperations {
 public:
     static constexpr int MaxConnectionsLimit = 100;
     static constexpr size_t JoinCodeLength = 6;
@@ -27,9 +28,9 @@ public:
 
     // A host allocation for `maxConnections` clients whose endpoint is `address`:`port`.
     Allocation Create(const std::string& token, int maxConnections, const std::string& address, uint16_t port,
-                      double now);
-    std::string GetJoinCode(const std::string& token, const std::string& allocationId, double now);
-    JoinAllocation Join(const std::string& token, const std::string& joinCode, double now);
+                      double now) override;
+    std::string GetJoinCode(const std::string& token, const std::string& allocationId, double now) override;
+    JoinAllocation Join(const std::string& token, const std::string& joinCode, double now) override;
 
     // ---- relay side of the back end, not reachable from clients ----
     // Whether `key` is the key of allocation `allocationId`. The database keeps only a hash of

@@ -1,13 +1,19 @@
 #include "services/embedded/SimulatedGameServices.h"
 
-#include "services/embedded/AccountStore.h"
+#include "engine/Assert.h"
 #include "services/embedded/EmbeddedBackend.h"
 
 namespace services::embedded {
 
-SimulatedGameServices::SimulatedGameServices(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
-                                             Clock clock, SimulatedGameServicesAccount account)
-    : app_(app), backend_(std::move(backend)), clock_(std::move(clock)), account_(std::move(account)) {}
+AccessCodeMinter EmbeddedMinterOf(const std::shared_ptr<backend::ServicesBackend>& backend) {
+    auto embedded = std::dynamic_pointer_cast<EmbeddedBackend>(backend);
+    ENGINE_ASSERT(embedded != nullptr, "simulated game services: the back end is not the embedded one");
+    return MinterOf(std::move(embedded));
+}
+
+SimulatedGameServices::SimulatedGameServices(engine::App& app, AccessCodeMinter mint, Clock clock,
+                                             SimulatedGameServicesAccount account)
+    : app_(app), mint_(std::move(mint)), clock_(std::move(clock)), account_(std::move(account)) {}
 
 engine::Task<SignInStatus> SimulatedGameServices::Authenticate() {
     signedIn_ = account_.failWith == SignInStatus::Success;
@@ -16,9 +22,8 @@ engine::Task<SignInStatus> SimulatedGameServices::Authenticate() {
 
 engine::Task<std::string> SimulatedGameServices::RequestServerSideAccess(bool) {
     if (!signedIn_) return engine::Task<std::string>::FromResult(std::string());
-    return engine::RunOnWorker(app_, [backend = backend_, clock = clock_, userId = account_.userId] {
-        return backend->accounts().IssueAccessCode(GameServicesProvider, userId, clock());
-    });
+    return engine::RunOnWorker(
+        app_, [mint = mint_, clock = clock_, userId = account_.userId] { return mint(userId, clock()); });
 }
 
 engine::Task<bool> SimulatedGameServices::ReportScore(int64_t score, const std::string& leaderboardId) {

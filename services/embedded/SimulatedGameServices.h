@@ -1,19 +1,36 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "services/GameServices.h"
-#include "services/embedded/BackendCall.h"
+#include "services/backend/BackendCall.h"
 
 namespace services::embedded {
 
-class EmbeddedBackend;
+using backend::Clock;
 
-// A game-services account for tests, backed by the embedded back end: its sign-ins succeed (or
-// answer `failWith`), and its server access codes are minted by the back end so that our sign-in
-// service can redeem them for the account `userId`.
+// Mints a one-use access code for an external account of the game services, as their server does
+// (the operator side of a back end, never reachable from clients).
+using AccessCodeMinter = std::function<std::string(const std::string& externalId, double now)>;
+
+// The minter of a back end that keeps its accounts in an AccountStore (the embedded one, or a
+// services server's database); the minter keeps the back end alive.
+template <class Backend>
+AccessCodeMinter MinterOf(std::shared_ptr<Backend> backend) {
+    return [backend](const std::string& externalId, double now) {
+        return backend->accounts().IssueAccessCode(GameServicesProvider, externalId, now);
+    };
+}
+
+// The minter of `backend`, which must be the embedded back end (as the one Services makes by default).
+AccessCodeMinter EmbeddedMinterOf(const std::shared_ptr<backend::ServicesBackend>& backend);
+
+// A game-services account for tests: its sign-ins succeed (or answer `failWith`), and its server
+// access codes are minted by the back end so that our sign-in service can redeem them for the
+// account `userId`.
 struct SimulatedGameServicesAccount {
     std::string userId;
     std::string displayName;
@@ -22,7 +39,7 @@ struct SimulatedGameServicesAccount {
 
 class SimulatedGameServices : public GameServices {
 public:
-    SimulatedGameServices(engine::App& app, std::shared_ptr<EmbeddedBackend> backend, Clock clock,
+    SimulatedGameServices(engine::App& app, AccessCodeMinter mint, Clock clock,
                           SimulatedGameServicesAccount account);
 
     void Activate() override {}
@@ -39,7 +56,7 @@ public:
 
 private:
     engine::App& app_;
-    std::shared_ptr<EmbeddedBackend> backend_;
+    AccessCodeMinter mint_;
     Clock clock_;
     SimulatedGameServicesAccount account_;
     bool signedIn_ = false;

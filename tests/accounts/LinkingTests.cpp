@@ -12,6 +12,7 @@
 #include "game/app/GameConfiguration.h"
 #include "game/app/GameManager.h"
 #include "game/app/ui/Toast.h"
+#include "services/embedded/EmbeddedBackend.h"
 #include "services/embedded/SimulatedGameServices.h"
 #include "tests/accounts/AccountsWorld.h"
 
@@ -28,20 +29,20 @@ struct UnusableCodeGameServices : services::embedded::SimulatedGameServices {
     }
 };
 
-services::ServicesOptions GameServicesAccount(std::shared_ptr<services::embedded::EmbeddedBackend> backend,
+services::ServicesOptions GameServicesAccount(std::shared_ptr<services::backend::ServicesBackend> backend,
                                               bool unusableCode) {
     services::ServicesOptions options;
     options.backend = std::move(backend);
     options.makeGameServices = [unusableCode](engine::App& a,
-                                              std::shared_ptr<services::embedded::EmbeddedBackend> b,
+                                              std::shared_ptr<services::backend::ServicesBackend> b,
                                               std::function<double()> clock) {
         services::embedded::SimulatedGameServicesAccount account{"g1", "Robin"};
         if (unusableCode)
-            return std::unique_ptr<services::GameServices>(
-                std::make_unique<UnusableCodeGameServices>(a, std::move(b), std::move(clock), account));
+            return std::unique_ptr<services::GameServices>(std::make_unique<UnusableCodeGameServices>(
+                a, services::embedded::EmbeddedMinterOf(b), std::move(clock), account));
         return std::unique_ptr<services::GameServices>(
-            std::make_unique<services::embedded::SimulatedGameServices>(a, std::move(b), std::move(clock),
-                                                                        account));
+            std::make_unique<services::embedded::SimulatedGameServices>(
+                a, services::embedded::EmbeddedMinterOf(b), std::move(clock), account));
     };
     return options;
 }
@@ -53,7 +54,7 @@ struct LinkingWorld : ClientWorld {
     View* exists = nullptr;
     View* confirm = nullptr;
 
-    explicit LinkingWorld(std::shared_ptr<services::embedded::EmbeddedBackend> backend = {},
+    explicit LinkingWorld(std::shared_ptr<services::backend::ServicesBackend> backend = {},
                           bool unusableCode = false)
         : ClientWorld(GameServicesAccount(std::move(backend), unusableCode)) {
         app.sceneManager().RegisterScene("Menu", [](engine::App&) {});

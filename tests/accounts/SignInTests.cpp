@@ -18,7 +18,8 @@
 #include "game/app/ui/Toast.h"
 #include "game/match/NetworkGameManager.h"
 #include "services/Services.h"
-#include "services/embedded/SessionFile.h"
+#include "services/backend/SessionFile.h"
+#include "services/embedded/EmbeddedBackend.h"
 #include "services/embedded/SimulatedGameServices.h"
 #include "tests/accounts/AccountsWorld.h"
 #include "tests/support/TempDir.h"
@@ -128,11 +129,11 @@ TEST(SignIn, ARevokedStoredSessionSignsOutAndShowsTheOptionsInsteadOfLockingOut)
         ASSERT_TRUE(StepUntil(run.app, [&] { return run.Idle(); }));
         run.PressGuest();
         ASSERT_TRUE(StepUntil(run.app, [&] { return run.auth().isSignedIn; }));
-        revoked = *services::embedded::SessionFile(dir.path()).Read();
+        revoked = *services::backend::SessionFile(dir.path()).Read();
         services::Services::Find(run.app)->Authentication().SignOut(true);  // ends it at the service
         run.app.prefs().SetInt(AuthenticationManager::ANONYMOUS_KEY, 1);
     }
-    ASSERT_TRUE(services::embedded::SessionFile(dir.path()).Write(revoked));
+    ASSERT_TRUE(services::backend::SessionFile(dir.path()).Write(revoked));
     ClientRun next(dir.path(), BuildType::PRODUCTION, {}, false);
     engine::LogCapture log(next.app.log());
     ASSERT_TRUE(
@@ -226,11 +227,11 @@ TEST(SignIn, TheGameServicesPathSignsInWithTheirNameAndAFailureShowsTheOptions) 
         testsupport::TempDir dir;
         services::ServicesOptions options;
         options.makeGameServices = [status](engine::App& a,
-                                            std::shared_ptr<services::embedded::EmbeddedBackend> b,
+                                            std::shared_ptr<services::backend::ServicesBackend> b,
                                             std::function<double()> clock) {
             return std::unique_ptr<services::GameServices>(
                 std::make_unique<services::embedded::SimulatedGameServices>(
-                    a, std::move(b), std::move(clock),
+                    a, services::embedded::EmbeddedMinterOf(b), std::move(clock),
                     services::embedded::SimulatedGameServicesAccount{"g1", "Robin", status}));
         };
         ClientRun run(dir.path(), BuildType::PRODUCTION, std::move(options), false);
@@ -268,7 +269,7 @@ struct SilentGameServices : services::GameServices {
 TEST(SignIn, ASignInThatNeverAnswersGivesTheOptionsBackInsteadOfLoadingForEver) {
     testsupport::TempDir dir;
     services::ServicesOptions options;
-    options.makeGameServices = [](engine::App&, std::shared_ptr<services::embedded::EmbeddedBackend>,
+    options.makeGameServices = [](engine::App&, std::shared_ptr<services::backend::ServicesBackend>,
                                   std::function<double()>) {
         return std::unique_ptr<services::GameServices>(std::make_unique<SilentGameServices>());
     };

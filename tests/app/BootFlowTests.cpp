@@ -21,6 +21,7 @@
 #include "game/app/ui/ViewManager.h"
 #include "game/match/NetworkGameManager.h"
 #include "services/Services.h"
+#include "services/embedded/EmbeddedBackend.h"
 #include "services/embedded/SimulatedGameServices.h"
 #include "tests/app/AppShellFixture.h"
 
@@ -211,11 +212,11 @@ TEST_F(BootFlowTest, TheLeaderboardButtonOpensTheGameServicesScreen) {
     LeaderboardSpy* games = nullptr;
     services::ServicesOptions options;
     options.makeGameServices = [&](engine::App& a,
-                                   std::shared_ptr<services::embedded::EmbeddedBackend> backend,
+                                   std::shared_ptr<services::backend::ServicesBackend> backend,
                                    std::function<double()> clock) {
-        auto spy =
-            std::make_unique<LeaderboardSpy>(a, std::move(backend), std::move(clock),
-                                             services::embedded::SimulatedGameServicesAccount{"u1", "Kim"});
+        auto spy = std::make_unique<LeaderboardSpy>(
+            a, services::embedded::EmbeddedMinterOf(backend), std::move(clock),
+            services::embedded::SimulatedGameServicesAccount{"u1", "Kim"});
         games = spy.get();
         return std::unique_ptr<services::GameServices>(std::move(spy));
     };

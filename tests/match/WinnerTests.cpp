@@ -86,7 +86,7 @@ TEST(Rewards, AWonMatchIsReportedToTheLeaderboardOnlyForASignedInUser) {
             services::ServicesOptions options{.backend = matchtest::MakeBackend(world)};
             options.makeGameServices = [&](engine::App& a, auto backend, auto clock) {
                 auto simulated = std::make_unique<services::embedded::SimulatedGameServices>(
-                    a, std::move(backend), std::move(clock),
+                    a, services::embedded::EmbeddedMinterOf(backend), std::move(clock),
                     services::embedded::SimulatedGameServicesAccount{"u1", "Kim"});
                 games = simulated.get();
                 return std::unique_ptr<services::GameServices>(std::move(simulated));

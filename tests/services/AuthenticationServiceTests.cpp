@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "services/Exceptions.h"
+#include "services/backend/SessionFile.h"
 #include "services/embedded/AccountStore.h"
-#include "services/embedded/SessionFile.h"
 #include "services/embedded/SimulatedGameServices.h"
 #include "tests/services/ServicesTestWorld.h"
 
@@ -53,7 +53,7 @@ TEST(AuthenticationServiceTests, GuestSignInResumesTheStoredSessionAndStartsAFre
 TEST(AuthenticationServiceTests, TheSessionTokenFileIsReadableByTheUserOnly) {
     ServicesWorld world;
     Client& c = world.AddGuest("player");
-    services::embedded::SessionFile file(world.DataDir("player"));
+    services::backend::SessionFile file(world.DataDir("player"));
     struct stat info {};
     ASSERT_EQ(::stat(file.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -178,9 +178,10 @@ TEST(AuthenticationServiceTests, PlayerNamesAreGeneratedOnceAndUpdatedWithANewSu
 TEST(AuthenticationServiceTests, LinkingKeepsTheAccountAndRefusesAnAccountLinkedElsewhere) {
     ServicesWorld world;
     services::ServicesOptions withGames;
-    withGames.makeGameServices = [](engine::App& app, auto backend, auto clock) {
+    withGames.makeGameServices = [&world](engine::App& app, auto, auto clock) {
         return std::make_unique<services::embedded::SimulatedGameServices>(
-            app, backend, clock, services::embedded::SimulatedGameServicesAccount{"ext-42", "Gamer"});
+            app, services::embedded::MinterOf(world.backend), clock,
+            services::embedded::SimulatedGameServicesAccount{"ext-42", "Gamer"});
     };
     Client& guest = world.Add("guest", withGames);
     guest.Await(guest.auth().SignInAnonymously());
@@ -218,7 +219,7 @@ TEST(AuthenticationServiceTests, DeletingTheAccountSignsOutAndItsStoredSessionSt
     Client& c = world.AddGuest("player");
     std::string id = c.auth().PlayerId();
     c.Await(c.services.CloudSave().Save({{"currency", "{\"Quazels\":150}"}}));
-    std::string token = *services::embedded::SessionFile(world.DataDir("player")).Read();
+    std::string token = *services::backend::SessionFile(world.DataDir("player")).Read();
     int signedOut = 0;
     c.auth().signedOut.Add([&] { ++signedOut; });
 
@@ -229,7 +230,7 @@ TEST(AuthenticationServiceTests, DeletingTheAccountSignsOutAndItsStoredSessionSt
 
     // A copy of the old token (another process on this machine) is refused and then forgotten.
     Client& stale = world.Add("stale");
-    ASSERT_TRUE(services::embedded::SessionFile(world.DataDir("stale")).Write(token));
+    ASSERT_TRUE(services::backend::SessionFile(world.DataDir("stale")).Write(token));
     EXPECT_EQ(stale.Fail<AuthenticationException>(stale.auth().SignInAnonymously()).code(),
               AuthenticationErrorCode::InvalidSessionToken);
     EXPECT_FALSE(stale.auth().SessionTokenExists());

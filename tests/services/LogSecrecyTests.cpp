@@ -7,7 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "services/Exceptions.h"
-#include "services/embedded/SessionFile.h"
+#include "services/backend/SessionFile.h"
 #include "tests/services/ServicesTestWorld.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST(LogSecrecyTests, NoPasswordTokenCodeOrKeyReachesTheLog) {
     guest.auth().SignOut(true);
 
     std::vector<std::string> secrets = {password,
-                                        *services::embedded::SessionFile(world.DataDir("host")).Read(),
+                                        *services::backend::SessionFile(world.DataDir("host")).Read(),
                                         lobby.lobbyCode,
                                         joinCode,
                                         Hex(allocation.key),

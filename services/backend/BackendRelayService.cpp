@@ -1,4 +1,4 @@
-#include "services/embedded/EmbeddedRelayService.h"
+#include "services/backend/BackendRelayService.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include "services/Exceptions.h"
-#include "services/embedded/EmbeddedBackend.h"
-#include "services/embedded/RelayStore.h"
 
-namespace services::embedded {
+namespace services::backend {
 
 namespace {
 
@@ -36,33 +34,33 @@ uint16_t FindFreeUdpPort(const std::string& address) {
 
 }  // namespace
 
-EmbeddedRelayService::EmbeddedRelayService(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
-                                           std::shared_ptr<SessionState> session, Clock clock,
-                                           std::string hostAddress)
+BackendRelayService::BackendRelayService(engine::App& app, std::shared_ptr<ServicesBackend> backend,
+                                         std::shared_ptr<SessionState> session, Clock clock,
+                                         std::string hostAddress)
     : call_(app, std::move(backend), std::move(session), std::move(clock),
-            [](EmbeddedBackend& backend) -> RelayStore& { return backend.relay(); },
+            [](ServicesBackend& backend) -> RelayOperations& { return backend.relay(); },
             {RelayServiceException(RelayExceptionReason::Unauthorized, "Sign in before using the relay."),
              RelayServiceException(RelayExceptionReason::NetworkError, "The relay service is unavailable."),
              "Relay"}),
       hostAddress_(std::move(hostAddress)) {}
 
-engine::Task<Allocation> EmbeddedRelayService::CreateAllocation(int maxConnections) {
-    return call_(
-        [maxConnections, address = hostAddress_](RelayStore& store, const std::string& token, double now) {
-            return store.Create(token, maxConnections, address, FindFreeUdpPort(address), now);
-        });
+engine::Task<Allocation> BackendRelayService::CreateAllocation(int maxConnections) {
+    return call_([maxConnections, address = hostAddress_](RelayOperations& store, const std::string& token,
+                                                          double now) {
+        return store.Create(token, maxConnections, address, FindFreeUdpPort(address), now);
+    });
 }
 
-engine::Task<std::string> EmbeddedRelayService::GetJoinCode(const std::string& allocationId) {
-    return call_([allocationId](RelayStore& store, const std::string& token, double now) {
+engine::Task<std::string> BackendRelayService::GetJoinCode(const std::string& allocationId) {
+    return call_([allocationId](RelayOperations& store, const std::string& token, double now) {
         return store.GetJoinCode(token, allocationId, now);
     });
 }
 
-engine::Task<JoinAllocation> EmbeddedRelayService::JoinAllocationByCode(const std::string& joinCode) {
-    return call_([joinCode](RelayStore& store, const std::string& token, double now) {
+engine::Task<JoinAllocation> BackendRelayService::JoinAllocationByCode(const std::string& joinCode) {
+    return call_([joinCode](RelayOperations& store, const std::string& token, double now) {
         return store.Join(token, joinCode, now);
     });
 }
 
-}  // namespace services::embedded
+}  // namespace services::backend

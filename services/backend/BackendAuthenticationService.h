@@ -4,21 +4,21 @@
 #include <string>
 
 #include "services/AuthenticationService.h"
-#include "services/embedded/BackendCall.h"
-#include "services/embedded/SessionFile.h"
+#include "services/backend/BackendCall.h"
+#include "services/backend/SessionFile.h"
 
-namespace services::embedded {
+namespace services::backend {
 
-class EmbeddedBackend;
+class ServicesBackend;
 struct SignInRecord;
 
-// The sign-in service on the embedded back end. The session token lives in the client's data
+// The sign-in service on a services back end. The session token lives in the client's data
 // folder (SessionFile) and in memory; it is never logged. Main thread only.
-class EmbeddedAuthenticationService : public AuthenticationService {
+class BackendAuthenticationService : public AuthenticationService {
 public:
-    EmbeddedAuthenticationService(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
-                                  const std::string& dataDir, Clock clock);
-    ~EmbeddedAuthenticationService() override;
+    BackendAuthenticationService(engine::App& app, std::shared_ptr<ServicesBackend> backend,
+                                 const std::string& dataDir, Clock clock);
+    ~BackendAuthenticationService() override;
 
     bool IsSignedIn() const override { return shared_->session->signedIn; }
     bool SessionTokenExists() const override;
@@ -37,13 +37,13 @@ public:
     engine::Task<std::string> UpdatePlayerName(const std::string& name) override;
     void SignOut(bool clearCredentials) override;
 
-    // The session the other embedded services act for.
+    // The session the other services act for.
     const std::shared_ptr<SessionState>& session() const { return shared_->session; }
 
 private:
     // State that work finishing on the main thread may reach after this object is gone.
     struct Shared {
-        EmbeddedAuthenticationService* service = nullptr;  // null once destroyed
+        BackendAuthenticationService* service = nullptr;  // null once destroyed
         std::shared_ptr<SessionState> session = std::make_shared<SessionState>();
         SessionFile file;
         explicit Shared(const std::string& dataDir) : file(dataDir) {}
@@ -55,9 +55,9 @@ private:
     void EndSessionInBackground(const std::string& token);
 
     engine::App& app_;
-    std::shared_ptr<EmbeddedBackend> backend_;
+    std::shared_ptr<ServicesBackend> backend_;
     Clock clock_;
     std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace services::embedded
+}  // namespace services::backend

@@ -1,18 +1,17 @@
-#include "services/embedded/EmbeddedServicesCore.h"
+#include "services/backend/BackendServicesCore.h"
 
 #include "engine/log/Log.h"
 #include "services/Exceptions.h"
-#include "services/embedded/BackendCall.h"
-#include "services/embedded/EmbeddedBackend.h"
+#include "services/backend/BackendCall.h"
 
-namespace services::embedded {
+namespace services::backend {
 
-EmbeddedServicesCore::EmbeddedServicesCore(engine::App& app, std::shared_ptr<EmbeddedBackend> backend)
+BackendServicesCore::BackendServicesCore(engine::App& app, std::shared_ptr<ServicesBackend> backend)
     : app_(app),
       backend_(std::move(backend)),
       state_(std::make_shared<ServicesState>(ServicesState::Uninitialized)) {}
 
-engine::Task<void> EmbeddedServicesCore::Initialize() {
+engine::Task<void> BackendServicesCore::Initialize() {
     if (*state_ == ServicesState::Initialized) return engine::Task<void>::Completed();
     if (*state_ == ServicesState::Initializing) return pending_;
     *state_ = ServicesState::Initializing;
@@ -33,4 +32,4 @@ engine::Task<void> EmbeddedServicesCore::Initialize() {
     return pending_;
 }
 
-}  // namespace services::embedded
+}  // namespace services::backend

@@ -1,4 +1,4 @@
-#include "services/embedded/SessionFile.h"
+#include "services/backend/SessionFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "services/embedded/PrivateFiles.h"
 
-namespace services::embedded {
+namespace services::backend {
 
 namespace {
 
@@ -38,7 +38,7 @@ SessionFile::SessionFile(const std::string& dataDir)
 
 std::optional<std::string> SessionFile::Read() const {
     // A file that others may read (written by hand or by an older build) is made private again.
-    PrivateFiles::MakePrivate(path_);
+    embedded::PrivateFiles::MakePrivate(path_);
     std::ifstream in(path_, std::ios::binary);
     if (!in) return std::nullopt;
     std::string text;
@@ -48,7 +48,7 @@ std::optional<std::string> SessionFile::Read() const {
 }
 
 bool SessionFile::Write(const std::string& token) const {
-    if (!PrivateFiles::EnsureFolder(dir_)) return false;
+    if (!embedded::PrivateFiles::EnsureFolder(dir_)) return false;
     // Write a private temporary file, then rename it over the old one: readers never see a
     // partial token and the file is never readable by others, not even for a moment.
     std::string temp = path_ + ".tmp";
@@ -68,4 +68,4 @@ void SessionFile::Clear() const {
     ::unlink(path_.c_str());
 }
 
-}  // namespace services::embedded
+}  // namespace services::backend

@@ -1,11 +1,9 @@
-#include "services/embedded/EmbeddedAuthenticationService.h"
+#include "services/backend/BackendAuthenticationService.h"
 
 #include "engine/log/Log.h"
 #include "services/Exceptions.h"
-#include "services/embedded/AccountStore.h"
-#include "services/embedded/EmbeddedBackend.h"
 
-namespace services::embedded {
+namespace services::backend {
 
 namespace {
 
@@ -16,8 +14,8 @@ std::exception_ptr AuthError(Code code, const std::string& message) {
 }
 
 // A database failure reaches sign-in callers as a request failure, not as a sign-in error.
-auto MapDatabaseError(engine::Log* log) {
-    return [log](const DatabaseError& e) {
+auto MapBackendUnavailable(engine::Log* log) {
+    return [log](const BackendUnavailable& e) {
         log->Warning(std::string("Sign-in service unavailable: ") + e.what());
         throw RequestFailedException(int(CommonErrorCode::ServiceUnavailable),
                                      "The sign-in service is unavailable.");
@@ -26,9 +24,9 @@ auto MapDatabaseError(engine::Log* log) {
 
 }  // namespace
 
-EmbeddedAuthenticationService::EmbeddedAuthenticationService(engine::App& app,
-                                                             std::shared_ptr<EmbeddedBackend> backend,
-                                                             const std::string& dataDir, Clock clock)
+BackendAuthenticationService::BackendAuthenticationService(engine::App& app,
+                                                           std::shared_ptr<ServicesBackend> backend,
+                                                           const std::string& dataDir, Clock clock)
     : app_(app),
       backend_(std::move(backend)),
       clock_(std::move(clock)),
@@ -36,16 +34,16 @@ EmbeddedAuthenticationService::EmbeddedAuthenticationService(engine::App& app,
     shared_->service = this;
 }
 
-EmbeddedAuthenticationService::~EmbeddedAuthenticationService() {
+BackendAuthenticationService::~BackendAuthenticationService() {
     shared_->service = nullptr;
 }
 
-bool EmbeddedAuthenticationService::SessionTokenExists() const {
+bool BackendAuthenticationService::SessionTokenExists() const {
     return shared_->file.Read().has_value();
 }
 
-engine::Task<void> EmbeddedAuthenticationService::SignInWith(std::function<SignInRecord()> work,
-                                                             bool resumingStoredSession) {
+engine::Task<void> BackendAuthenticationService::SignInWith(std::function<SignInRecord()> work,
+                                                            bool resumingStoredSession) {
     SessionState& session = *shared_->session;
     if (session.signedIn)
         return engine::Task<void>::FromException(
@@ -55,11 +53,11 @@ engine::Task<void> EmbeddedAuthenticationService::SignInWith(std::function<SignI
             AuthError(Code::SignInInProgress, "A sign-in is already in progress."));
     session.signingIn = true;
 
-    auto mapError = MapDatabaseError(&app_.log());
+    auto mapError = MapBackendUnavailable(&app_.log());
     auto guarded = [work, mapError]() -> SignInRecord {
         try {
             return work();
-        } catch (const DatabaseError& e) {
+        } catch (const BackendUnavailable& e) {
             mapError(e);
             throw;
         }
@@ -89,7 +87,7 @@ engine::Task<void> EmbeddedAuthenticationService::SignInWith(std::function<SignI
         });
 }
 
-engine::Task<void> EmbeddedAuthenticationService::SignInAnonymously() {
+engine::Task<void> BackendAuthenticationService::SignInAnonymously() {
     auto backend = backend_;
     auto clock = clock_;
     std::optional<std::string> stored = shared_->file.Read();
@@ -100,8 +98,8 @@ engine::Task<void> EmbeddedAuthenticationService::SignInAnonymously() {
     return SignInWith([backend, clock] { return backend->accounts().CreateGuest(clock()); }, false);
 }
 
-engine::Task<void> EmbeddedAuthenticationService::SignInWithUsernamePassword(const std::string& username,
-                                                                             const std::string& password) {
+engine::Task<void> BackendAuthenticationService::SignInWithUsernamePassword(const std::string& username,
+                                                                            const std::string& password) {
     auto backend = backend_;
     auto clock = clock_;
     return SignInWith([backend, clock, username,
@@ -109,8 +107,8 @@ engine::Task<void> EmbeddedAuthenticationService::SignInWithUsernamePassword(con
                       false);
 }
 
-engine::Task<void> EmbeddedAuthenticationService::SignUpWithUsernamePassword(const std::string& username,
-                                                                             const std::string& password) {
+engine::Task<void> BackendAuthenticationService::SignUpWithUsernamePassword(const std::string& username,
+                                                                            const std::string& password) {
     auto backend = backend_;
     auto clock = clock_;
     return SignInWith([backend, clock, username,
@@ -118,8 +116,7 @@ engine::Task<void> EmbeddedAuthenticationService::SignUpWithUsernamePassword(con
                       false);
 }
 
-engine::Task<void> EmbeddedAuthenticationService::SignInWithGameServices(
-    const std::string& serverAccessCode) {
+engine::Task<void> BackendAuthenticationService::SignInWithGameServices(const std::string& serverAccessCode) {
     auto backend = backend_;
     auto clock = clock_;
     return SignInWith(
@@ -129,13 +126,13 @@ engine::Task<void> EmbeddedAuthenticationService::SignInWithGameServices(
         false);
 }
 
-bool EmbeddedAuthenticationService::RequireSignedIn(std::exception_ptr& error) const {
+bool BackendAuthenticationService::RequireSignedIn(std::exception_ptr& error) const {
     if (shared_->session->signedIn) return true;
     error = AuthError(Code::NotSignedIn, "No player is signed in.");
     return false;
 }
 
-engine::Task<void> EmbeddedAuthenticationService::LinkWithGameServices(const std::string& serverAccessCode) {
+engine::Task<void> BackendAuthenticationService::LinkWithGameServices(const std::string& serverAccessCode) {
     std::exception_ptr error;
     if (!RequireSignedIn(error)) return engine::Task<void>::FromException(error);
     auto backend = backend_;
@@ -144,13 +141,13 @@ engine::Task<void> EmbeddedAuthenticationService::LinkWithGameServices(const std
     auto work = [backend, clock, token, serverAccessCode] {
         return backend->accounts().LinkWithAccessCode(token, GameServicesProvider, serverAccessCode, clock());
     };
-    auto mapError = MapDatabaseError(&app_.log());
+    auto mapError = MapBackendUnavailable(&app_.log());
     return RunThenFinish<void>(
         app_,
         [work, mapError] {
             try {
                 return work();
-            } catch (const DatabaseError& e) {
+            } catch (const BackendUnavailable& e) {
                 mapError(e);
                 throw;
             }
@@ -161,19 +158,19 @@ engine::Task<void> EmbeddedAuthenticationService::LinkWithGameServices(const std
         });
 }
 
-engine::Task<void> EmbeddedAuthenticationService::DeleteAccount() {
+engine::Task<void> BackendAuthenticationService::DeleteAccount() {
     std::exception_ptr error;
     if (!RequireSignedIn(error)) return engine::Task<void>::FromException(error);
     auto backend = backend_;
     std::string token = shared_->session->token;
-    auto mapError = MapDatabaseError(&app_.log());
+    auto mapError = MapBackendUnavailable(&app_.log());
     engine::Log* log = &app_.log();
     return RunThenFinish<void>(
         app_,
         [backend, token, mapError] {
             try {
                 backend->accounts().DeleteAccount(token);
-            } catch (const DatabaseError& e) {
+            } catch (const BackendUnavailable& e) {
                 mapError(e);
                 throw;
             }
@@ -190,7 +187,7 @@ engine::Task<void> EmbeddedAuthenticationService::DeleteAccount() {
         });
 }
 
-engine::Task<std::string> EmbeddedAuthenticationService::GetPlayerName(bool autoGenerate) {
+engine::Task<std::string> BackendAuthenticationService::GetPlayerName(bool autoGenerate) {
     std::exception_ptr error;
     if (!RequireSignedIn(error)) return engine::Task<std::string>::FromException(error);
     auto backend = backend_;
@@ -198,20 +195,20 @@ engine::Task<std::string> EmbeddedAuthenticationService::GetPlayerName(bool auto
     return RunOnBackend(
         app_,
         [backend, token, autoGenerate] { return backend->accounts().GetPlayerName(token, autoGenerate); },
-        MapDatabaseError(&app_.log()));
+        MapBackendUnavailable(&app_.log()));
 }
 
-engine::Task<std::string> EmbeddedAuthenticationService::UpdatePlayerName(const std::string& name) {
+engine::Task<std::string> BackendAuthenticationService::UpdatePlayerName(const std::string& name) {
     std::exception_ptr error;
     if (!RequireSignedIn(error)) return engine::Task<std::string>::FromException(error);
     auto backend = backend_;
     std::string token = shared_->session->token;
     return RunOnBackend(
         app_, [backend, token, name] { return backend->accounts().UpdatePlayerName(token, name); },
-        MapDatabaseError(&app_.log()));
+        MapBackendUnavailable(&app_.log()));
 }
 
-void EmbeddedAuthenticationService::EndSessionInBackground(const std::string& token) {
+void BackendAuthenticationService::EndSessionInBackground(const std::string& token) {
     engine::Log* log = &app_.log();
     app_.workers().Submit([backend = backend_, token, log] {
         try {
@@ -222,7 +219,7 @@ void EmbeddedAuthenticationService::EndSessionInBackground(const std::string& to
     });
 }
 
-void EmbeddedAuthenticationService::SignOut(bool clearCredentials) {
+void BackendAuthenticationService::SignOut(bool clearCredentials) {
     SessionState& session = *shared_->session;
     if (clearCredentials) {
         // End the session at the service too, so the token is worthless even if a copy survived.
@@ -239,4 +236,4 @@ void EmbeddedAuthenticationService::SignOut(bool clearCredentials) {
     signedOut.Raise();
 }
 
-}  // namespace services::embedded
+}  // namespace services::backend

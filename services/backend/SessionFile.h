@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace services::embedded {
+namespace services::backend {
 
 // The client's stored session token: one file in the user's data folder, created readable and
 // writable by the user only (mode 0600) and replaced atomically. Not thread-safe; the sign-in
@@ -24,4 +24,4 @@ private:
     std::string path_;
 };
 
-}  // namespace services::embedded
+}  // namespace services::backend

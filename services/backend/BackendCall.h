@@ -12,15 +12,15 @@
 #include "engine/Task.h"
 #include "engine/log/Log.h"
 #include "services/AuthenticationService.h"
-#include "services/embedded/Database.h"
+#include "services/backend/ServicesBackend.h"
 
-namespace services::embedded {
+namespace services::backend {
 
 // Seconds on the services clock (the wall clock unless a test injects one). Called from worker
 // threads, so it must be thread-safe.
 using Clock = std::function<double()>;
 
-// The signed-in session of one client, shared by its embedded services. Main thread only.
+// The signed-in session of one client, shared by its services. Main thread only.
 struct SessionState {
     bool signedIn = false;
     bool signingIn = false;
@@ -75,7 +75,7 @@ engine::Task<T> RunThenFinish(engine::App& app, Work work, Finish finish) {
     return source.GetTask();
 }
 
-// Runs `work` on a worker thread; a DatabaseError it throws is handed to `mapError`, which throws
+// Runs `work` on a worker thread; a BackendUnavailable it throws is handed to `mapError`, which throws
 // the service's own exception instead.
 template <class Work, class MapError>
 auto RunOnBackend(engine::App& app, Work work, MapError mapError) {
@@ -83,14 +83,14 @@ auto RunOnBackend(engine::App& app, Work work, MapError mapError) {
                                [work = std::move(work), mapError]() mutable -> std::invoke_result_t<Work&> {
                                    try {
                                        return work();
-                                   } catch (const DatabaseError& e) {
+                                   } catch (const BackendUnavailable& e) {
                                        mapError(e);
                                        throw;
                                    }
                                });
 }
 
-class EmbeddedBackend;
+class ServicesBackend;
 
 // What a session-bound service's calls fail with when no player is signed in and when the
 // database fails, and the service's name for the log line of the latter ("Lobby").
@@ -104,15 +104,15 @@ struct SessionCallErrors {
 // The one call path of the services that act for the signed-in session (lobby, relay, cloud
 // save): `work(Store&, token, now)` runs on a worker thread against the back end's store, with the
 // session's token and the services clock read there. Before sign-in the task fails at once; a
-// DatabaseError is logged as a warning and reaches the caller as `errors.unavailable`.
+// BackendUnavailable is logged as a warning and reaches the caller as `errors.unavailable`.
 // Main thread only; the session is read when the call is made.
 template <class Store, class Exception>
 class SessionCaller {
 public:
     // Picks the service's store from the back end (called on the worker thread).
-    using StoreOf = Store& (*)(EmbeddedBackend&);
+    using StoreOf = Store& (*)(ServicesBackend&);
 
-    SessionCaller(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
+    SessionCaller(engine::App& app, std::shared_ptr<ServicesBackend> backend,
                   std::shared_ptr<SessionState> session, Clock clock, StoreOf storeOf,
                   SessionCallErrors<Exception> errors)
         : app_(app),
@@ -132,7 +132,7 @@ public:
             app_,
             [backend = backend_, clock = clock_, storeOf = storeOf_, token = session_->token,
              work]() mutable { return work(storeOf(*backend), token, clock()); },
-            [log, errors = errors_](const DatabaseError& e) {
+            [log, errors = errors_](const BackendUnavailable& e) {
                 log->Warning(errors.serviceName + " service unavailable: " + e.what());
                 throw errors.unavailable;
             });
@@ -140,11 +140,11 @@ public:
 
 private:
     engine::App& app_;
-    std::shared_ptr<EmbeddedBackend> backend_;
+    std::shared_ptr<ServicesBackend> backend_;
     std::shared_ptr<SessionState> session_;
     Clock clock_;
     StoreOf storeOf_;
     SessionCallErrors<Exception> errors_;
 };
 
-}  // namespace services::embedded
+}  // namespace services::backend

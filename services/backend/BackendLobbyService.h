@@ -4,18 +4,18 @@
 
 #include "services/Exceptions.h"
 #include "services/LobbyService.h"
-#include "services/embedded/BackendCall.h"
+#include "services/backend/BackendCall.h"
 
-namespace services::embedded {
+namespace services::backend {
 
-class EmbeddedBackend;
-class LobbyStore;
+class ServicesBackend;
+class LobbyOperations;
 
-// The lobby service on the embedded back end; calls act for the signed-in session.
-class EmbeddedLobbyService : public LobbyService {
+// The lobby service on a services back end; calls act for the signed-in session.
+class BackendLobbyService : public LobbyService {
 public:
-    EmbeddedLobbyService(engine::App& app, std::shared_ptr<EmbeddedBackend> backend,
-                         std::shared_ptr<SessionState> session, Clock clock);
+    BackendLobbyService(engine::App& app, std::shared_ptr<ServicesBackend> backend,
+                        std::shared_ptr<SessionState> session, Clock clock);
 
     engine::Task<Lobby> CreateLobby(const std::string& name, int maxPlayers,
                                     const CreateLobbyOptions& options) override;
@@ -31,7 +31,7 @@ public:
     engine::Task<void> DeleteLobby(const std::string& lobbyId) override;
 
 private:
-    SessionCaller<LobbyStore, LobbyServiceException> call_;
+    SessionCaller<LobbyOperations, LobbyServiceException> call_;
 };
 
-}  // namespace services::embedded
+}  // namespace services::backend
