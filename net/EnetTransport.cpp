@@ -16,6 +16,25 @@ namespace {
 
 constexpr size_t kChannelCount = 2;
 
+// Seconds between binds to a relay until it acks, and between a host's binds after that: a host
+// with no clients sends nothing else, and the relay forgets idle bindings.
+constexpr double kRelayBindRetryInterval = 0.25;
+constexpr double kRelayKeepAliveInterval = 5.0;
+
+// The transport whose host is being serviced on this thread: ENet's receive hook gets only the
+// ENet host, and it runs only inside enet_host_service.
+thread_local EnetTransport* servicedTransport = nullptr;
+
+struct ServicingScope {
+    explicit ServicingScope(EnetTransport* transport) : previous(servicedTransport) {
+        servicedTransport = transport;
+    }
+    ~ServicingScope() { servicedTransport = previous; }
+    ServicingScope(const ServicingScope&) = delete;
+    ServicingScope& operator=(const ServicingScope&) = delete;
+    EnetTransport* previous;
+};
+
 // ENet keeps process-wide state behind enet_initialize/enet_deinitialize; every transport in the
 // process shares one initialisation, counted here.
 struct EnetLibrary {
@@ -82,7 +101,22 @@ void EnetTransport::SetRelayServerData(const RelayServerData& data) {
 }
 
 uint16_t EnetTransport::BoundPort() const {
-    return host_ != nullptr && isServer_ ? host_->address.port : 0;
+    if (host_ == nullptr) return 0;
+    if (isServer_) return host_->address.port;
+    // A client's host is created on any port; ENet does not record which.
+    ENetAddress local{};
+    return enet_socket_get_address(host_->socket, &local) == 0 ? local.port : 0;
+}
+
+std::string EnetTransport::RemoteAddress(ConnectionId connection) const {
+    if (connection < firstId_ || connection - firstId_ >= peers_.size()) return {};
+    const Peer& entry = peers_[connection - firstId_];
+    if (entry.peer == nullptr) return {};
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr address{};
+    address.s_addr = entry.peer->address.host;
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(entry.peer->address.port);
 }
 
 void EnetTransport::SetSettings(const TransportSettings& settings) {
@@ -95,8 +129,11 @@ void EnetTransport::ApplyLimits() {
     // ENet refuses to send or reassemble packets above this size, so a peer cannot make us buffer
     // more than one maximum payload per message.
     host_->maximumPacketSize = settings_.maxPayloadSize;
-    // ENet ignores connects from an address that already has this many peers.
-    host_->duplicatePeers = std::max<size_t>(settings_.maxConnectionsPerAddress, 1);
+    // ENet ignores connects from an address that already has this many peers. Through a relay every
+    // client arrives from the relay's address, so only the slots limit them.
+    host_->duplicatePeers = relayBinding_ && isServer_
+                                ? host_->peerCount
+                                : std::max<size_t>(settings_.maxConnectionsPerAddress, 1);
     for (Peer& peer : peers_) {
         if (peer.peer == nullptr) continue;
         ApplyPeerTimeout(peer.peer, peer.connected ? settings_.disconnectTimeout : settings_.connectTimeout);
@@ -111,10 +148,6 @@ void EnetTransport::ApplyPeerTimeout(ENetPeer* peer, double seconds) {
 bool EnetTransport::CreateHost(bool server, const std::string& address, uint16_t port) {
     if (!enetReady_) {
         Fail(0, "ENet transport: ENet could not be initialised");
-        return false;
-    }
-    if (host_ != nullptr) {
-        Fail(0, "ENet transport: already running");
         return false;
     }
     ENetAddress bind{};
@@ -147,14 +180,95 @@ bool EnetTransport::ResolveEndpoint(std::string directAddress, std::string& addr
     return true;
 }
 
+bool EnetTransport::PrepareRelayBinding() {
+    ENetAddress relay{};
+    if (!ParseAddress(relay_->host, relay_->port, relay) || relay_->port == 0 ||
+        relay.host == ENET_HOST_ANY) {
+        Fail(0, "ENet transport: malformed relay address \"" + relay_->host + ":" +
+                    std::to_string(relay_->port) + "\"");
+        return false;
+    }
+    RelayBinding binding;
+    if (!relayprotocol::EncodeBind(relay_->allocationId, relay_->key, binding.bind)) {
+        Fail(0, "ENet transport: the relay allocation has no usable id or key");
+        return false;
+    }
+    relayprotocol::EncodeAck(std::span<const uint8_t, relayprotocol::kAllocationIdSize>(
+                                 relay_->allocationId.data(), relayprotocol::kAllocationIdSize),
+                             binding.ack);
+    binding.relayHost = relay.host;
+    binding.relayPort = relay.port;
+    relayBinding_ = binding;
+    return true;
+}
+
+void EnetTransport::SendRelayBindIfDue() {
+    if (!relayBinding_ || host_ == nullptr) return;
+    RelayBinding& binding = *relayBinding_;
+    // A client's own session traffic keeps it bound once the relay has acked.
+    if (binding.acked && !isServer_) return;
+    const double now = Now();
+    if (now < binding.nextSend) return;
+    ENetAddress relay{};
+    relay.host = binding.relayHost;
+    relay.port = binding.relayPort;
+    ENetBuffer buffer{};
+    buffer.data = binding.bind.data();
+    buffer.dataLength = binding.bind.size();
+    // From ENet's own socket, so the relay learns the address the session traffic uses. A lost
+    // bind is simply sent again.
+    enet_socket_send(host_->socket, &relay, &buffer, 1);
+    binding.nextSend = now + (binding.acked ? kRelayKeepAliveInterval : kRelayBindRetryInterval);
+}
+
+int EnetTransport::InterceptRelayDatagram(ENetHost* host, ENetEvent* /*event*/) {
+    const std::span<const uint8_t> datagram(host->receivedData, host->receivedDataLength);
+    if (!relayprotocol::StartsWithMagic(datagram)) return 0;
+    EnetTransport* self = servicedTransport;
+    if (self != nullptr && self->host_ == host && self->relayBinding_) {
+        RelayBinding& binding = *self->relayBinding_;
+        // Only the relay's answer to our own bind counts.
+        const bool fromRelay = host->receivedAddress.host == binding.relayHost &&
+                               host->receivedAddress.port == binding.relayPort;
+        if (fromRelay && !binding.acked &&
+            std::equal(datagram.begin(), datagram.end(), binding.ack.begin(), binding.ack.end())) {
+            binding.acked = true;
+            binding.nextSend = self->Now() + kRelayKeepAliveInterval;
+        }
+    }
+    return 1;  // the relay's datagrams are never ENet's: ENet does not parse them
+}
+
 bool EnetTransport::StartServer() {
+    if (host_ != nullptr) {
+        Fail(0, "ENet transport: already running");
+        return false;
+    }
     std::string address;
     uint16_t port = 0;
     if (!ResolveEndpoint(direct_.listenAddress, address, port)) return false;
-    return CreateHost(true, address, port);
+    if (relay_ && relay_->bindThroughRelay) {
+        // Clients reach the host through the relay, so it listens on any free local port.
+        if (!PrepareRelayBinding()) return false;
+        address = direct_.listenAddress;
+        port = 0;
+    }
+    if (!CreateHost(true, address, port)) {
+        relayBinding_.reset();
+        return false;
+    }
+    if (relayBinding_) {
+        host_->intercept = &InterceptRelayDatagram;
+        SendRelayBindIfDue();
+    }
+    return true;
 }
 
 bool EnetTransport::StartClient() {
+    if (host_ != nullptr) {
+        Fail(0, "ENet transport: already running");
+        return false;
+    }
     std::string address;
     uint16_t port = 0;
     if (!ResolveEndpoint(direct_.address, address, port)) return false;
@@ -163,11 +277,21 @@ bool EnetTransport::StartClient() {
         Fail(0, "ENet transport: malformed server address \"" + address + ":" + std::to_string(port) + "\"");
         return false;
     }
-    if (!CreateHost(false, {}, 0)) return false;
+    if (relay_ && relay_->bindThroughRelay && !PrepareRelayBinding()) return false;
+    if (!CreateHost(false, {}, 0)) {
+        relayBinding_.reset();
+        return false;
+    }
+    if (relayBinding_) {
+        // The bind goes out before the connect, so the relay knows this address when it arrives.
+        host_->intercept = &InterceptRelayDatagram;
+        SendRelayBindIfDue();
+    }
     ENetPeer* peer = enet_host_connect(host_, &target, kChannelCount, 0);
     if (peer == nullptr) {
         enet_host_destroy(host_);
         host_ = nullptr;
+        relayBinding_.reset();
         Fail(0, "ENet transport: cannot start connecting to " + address + ":" + std::to_string(port));
         return false;
     }
@@ -264,6 +388,8 @@ bool EnetTransport::Poll(TransportEvent& out) {
         return true;
     }
     if (host_ == nullptr) return false;
+    SendRelayBindIfDue();
+    const ServicingScope servicing(this);
     ENetEvent event;
     while (true) {
         const int serviced = enet_host_service(host_, &event, 0);
@@ -355,6 +481,7 @@ void EnetTransport::Shutdown() {
     }
     peers_.clear();
     events_.clear();
+    relayBinding_.reset();
     isServer_ = false;
     serverConnection_ = 0;
 }

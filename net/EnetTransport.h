@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "net/RelayProtocol.h"
 #include "net/Transport.h"
 
 // ENet's types, kept out of this header so its users need not include <enet/enet.h>.
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace engine {
 class Log;
@@ -19,18 +21,19 @@ class Log;
 
 namespace net {
 
-// Where a relay allocation says to connect (client) or listen (host). Only the endpoint is used for
-// now: the relay this build talks to resolves an allocation to the host's own UDP endpoint, and the
-// keys and connection data are carried for a relay that needs them.
+// Where a relay allocation says to connect (client) or listen (host). Without `bindThroughRelay`
+// the endpoint is the host's own: the host listens on it and clients connect to it directly. With
+// it the endpoint is a relay's, and both sides bind there with the allocation's id and key first.
 struct RelayServerData {
     std::string host;  // numeric IPv4 address
     uint16_t port = 0;
-    std::vector<uint8_t> allocationId;
-    std::vector<uint8_t> key;
+    std::vector<uint8_t> allocationId;  // 36 ASCII characters when binding through a relay
+    std::vector<uint8_t> key;           // 64 bytes when binding through a relay; never logged
     std::vector<uint8_t> connectionData;
     std::vector<uint8_t> hostConnectionData;
     bool isHost = false;
     std::string connectionType;  // "dtls" or "udp"; both travel as plain UDP here
+    bool bindThroughRelay = false;
 };
 
 // Direct endpoint settings.
@@ -52,7 +55,11 @@ struct EnetConnectionData {
 // send us, so both sides must raise it: a reliable message above the receiver's limit cannot be delivered and
 // the connection times out.
 //
-// Relay data is used for its endpoint only: "dtls" is accepted, but the traffic is plain UDP.
+// Relay data: "dtls" is accepted, but the traffic is plain UDP. When it binds through the relay, a
+// host listens on an ephemeral port of the direct listen address and sends its bind to the relay
+// from that socket every 0.25 s until the relay acks it, then every 5 s to stay bound while idle; it
+// takes as many connections from the relay's address as it has slots (every client arrives from
+// there). A client sends its bind, connects to the relay and resends the bind until acked.
 class EnetTransport : public Transport {
 public:
     // `log` receives diagnostics; when null, the current App's log is used if there is one.
@@ -70,8 +77,11 @@ public:
     // hold a slot until their reason is out) and for connections that are about to be dropped.
     static constexpr size_t kSpareSlots = 4;
 
-    // After StartServer: the UDP port actually bound (useful with port 0); 0 when not listening.
+    // The UDP port this transport's socket is bound to (useful with port 0): a server's listening
+    // port, a client's own ephemeral one; 0 when not running.
     uint16_t BoundPort() const;
+    // Where an open connection's datagrams come from, as "a.b.c.d:port"; empty for unknown ones.
+    std::string RemoteAddress(ConnectionId connection) const;
     const TransportSettings& Settings() const { return settings_; }
 
     bool StartServer() override;
@@ -100,8 +110,23 @@ private:
         size_t queued = 0;  // messages since the last Flush
     };
 
+    // Binding to a relay: where the bind goes, the datagram itself and the ack that answers it.
+    struct RelayBinding {
+        uint32_t relayHost = 0;  // network byte order, as ENet keeps it
+        uint16_t relayPort = 0;
+        relayprotocol::BindDatagram bind{};
+        relayprotocol::AckDatagram ack{};
+        bool acked = false;
+        double nextSend = 0;
+    };
+
     // The endpoint to listen on or connect to: the relay's when relay data is set, else the direct one.
     bool ResolveEndpoint(std::string directAddress, std::string& address, uint16_t& port);
+    // Prepares relayBinding_ from the relay data; false (and a failure) when its id or key is unusable.
+    bool PrepareRelayBinding();
+    void SendRelayBindIfDue();
+    // ENet's receive hook: takes the relay's own datagrams out before ENet parses them.
+    static int InterceptRelayDatagram(_ENetHost* host, _ENetEvent* event);
     bool CreateHost(bool server, const std::string& address, uint16_t port);
     void ApplyLimits();
     void ApplyPeerTimeout(_ENetPeer* peer, double seconds);
@@ -118,6 +143,7 @@ private:
     bool enetReady_ = false;
     EnetConnectionData direct_;
     std::optional<RelayServerData> relay_;
+    std::optional<RelayBinding> relayBinding_;  // while running through a relay
     TransportSettings settings_;
     _ENetHost* host_ = nullptr;
     bool isServer_ = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include goes against the layering: engine <- net, services <- game <- content <- apps,
-# and services <- server <- apps (the services server and relay). net/ and services/ use engine/ only,
+# and net, services <- server <- apps (the services server and relay; the relay shares net's relay
+# protocol with the transport). net/ and services/ use engine/ only,
 # never each other; tests/ and bench/ may include anything, and
 # nothing else includes them. Includes are written from the repository root ("net/Wire.h"), so the
 # first folder of an include names its layer; a quoted include that starts elsewhere is reported too,
@@ -23,7 +24,7 @@ BEGIN {
     allowed["services"] = "engine services"
     allowed["game"] = "engine net services game"
     allowed["content"] = "engine net services game content"
-    allowed["server"] = "engine services server"
+    allowed["server"] = "engine net services server"
     allowed["apps"] = "engine net services game content server apps"
     allowed["tests"] = "engine net services game content server apps tests bench"
     allowed["bench"] = "engine net services game content server apps tests bench"

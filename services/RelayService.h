@@ -21,6 +21,9 @@ struct Allocation {
     std::vector<uint8_t> key;             // secret of this allocation; never log it
     std::vector<uint8_t> connectionData;  // identifies this allocation to the relay
     std::string region;
+    // The endpoints are a relay's: each side binds with its allocation's key before any traffic.
+    // Otherwise they are the host's own endpoint, which clients reach directly.
+    bool relayed = false;
 };
 
 struct JoinAllocation : Allocation {
@@ -28,8 +31,9 @@ struct JoinAllocation : Allocation {
 };
 
 // The relay service. Main thread only; results resume there. Calls act as the signed-in player
-// and fail with RelayServiceException. On this machine-local back end an allocation's endpoint is
-// the host's own UDP endpoint, so clients connect to the host directly.
+// and fail with RelayServiceException. On the machine-local back end an allocation's endpoint is
+// the host's own UDP endpoint, so clients connect to the host directly; behind a relay it is the
+// relay's, and the allocation says so (`relayed`).
 class RelayService {
 public:
     virtual ~RelayService() = default;

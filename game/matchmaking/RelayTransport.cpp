@@ -19,6 +19,7 @@ bool ApplyRelayData(net::Transport* transport, const services::Allocation& alloc
         data.hostConnectionData = hostConnectionData;
         data.isHost = isHost;
         data.connectionType = connectionType;
+        data.bindThroughRelay = allocation.relayed;
         udp->SetRelayServerData(data);
     } else if (auto* memory = dynamic_cast<net::MemoryTransport*>(transport)) {
         memory->SetAddress(endpoint->host + ":" + std::to_string(endpoint->port));

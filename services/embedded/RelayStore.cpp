@@ -64,7 +64,9 @@ Allocation RelayStore::Create(const std::string& token, int maxConnections, cons
     return db_.Transaction([&](Database& db) {
         std::string player = Begin(db, token, now);
         Allocation allocation;
-        InsertAllocation(db, allocation, player, nullptr, maxConnections, address, port, now);
+        allocation.relayed = relay_.has_value();
+        InsertAllocation(db, allocation, player, nullptr, maxConnections, relay_ ? relay_->address : address,
+                         relay_ ? relay_->port : port, now);
         return allocation;
     });
 }
@@ -111,20 +113,35 @@ JoinAllocation RelayStore::Join(const std::string& token, const std::string& joi
 
         JoinAllocation allocation;
         allocation.hostConnectionData = s.Blob(3);
+        allocation.relayed = relay_.has_value();
         InsertAllocation(db, allocation, player, &hostId, 1, address, port, now);
         return allocation;
     });
 }
 
-bool RelayStore::CheckKey(const std::string& allocationId, std::span<const uint8_t> key) {
+std::optional<RelayAuthorization> RelayStore::Authorize(const std::string& allocationId,
+                                                        std::span<const uint8_t> key) {
     auto presented = HashSecret(key);
-    std::vector<uint8_t> stored = db_.Transaction([&](Database& db) {
-        Statement s = db.Prepare("SELECT key_hash FROM allocations WHERE id = ?1");
+    struct Row {
+        std::vector<uint8_t> keyHash;
+        RelayAuthorization authorization;
+    };
+    std::optional<Row> row = db_.Transaction([&](Database& db) -> std::optional<Row> {
+        Statement s =
+            db.Prepare("SELECT key_hash, host_allocation_id, max_connections FROM allocations WHERE id = ?1");
         s.Bind(1, allocationId);
-        return s.Step() ? s.Blob(0) : std::vector<uint8_t>();
+        if (!s.Step()) return std::nullopt;
+        Row found{s.Blob(0), {}};
+        found.authorization.isHost = s.IsNull(1);
+        if (!found.authorization.isHost) found.authorization.hostAllocationId = s.Text(1);
+        found.authorization.maxConnections = int(s.Int(2));
+        return found;
     });
     // Constant time, so that timing tells nothing about how much of a guess was right.
-    return stored.size() == presented.size() && crypto_verify_32(stored.data(), presented.data()) == 0;
+    if (!row || row->keyHash.size() != presented.size() ||
+        crypto_verify_32(row->keyHash.data(), presented.data()) != 0)
+        return std::nullopt;
+    return row->authorization;
 }
 
 }  // namespace services::embedded

@@ -1,0 +1,151 @@
+// The UDP relay between session hosts and the clients that joined them by a relay allocation.
+//
+//   partygame-relay --listen ADDR:PORT [--database CONNSTRING] [--idle-timeout S] [--help]
+//
+// The allocations it checks binds against live in the services' database: --database, or the
+// environment variable PARTYGAME_DATABASE_URL when the option is not given. The connection string
+// may hold a password, so it is never printed. A bad option exits with status 2; a database or
+// socket that cannot be opened exits with status 1. SIGINT and SIGTERM stop the relay.
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/log/Log.h"
+#include "server/RelayServer.h"
+#include "services/embedded/Database.h"
+#include "services/embedded/RelayStore.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};  // set by SIGINT/SIGTERM; read by the relay's loop
+
+void OnSignal(int) {
+    stopRequested.store(true);
+}
+
+constexpr const char* kUsage =
+    "usage: partygame-relay --listen ADDR:PORT [--database CONNSTRING] [--idle-timeout S]\n"
+    "  --listen ADDR:PORT   numeric IPv4 address and UDP port to listen on\n"
+    "  --database CONN      the services' database (default: $PARTYGAME_DATABASE_URL)\n"
+    "  --idle-timeout S     seconds after which a silent binding is dropped (default 60)\n";
+
+struct RelayOptions {
+    std::string address;
+    uint16_t port = 0;
+    std::string database;
+    double idleTimeout = server::RelayServer::kDefaultIdleTimeout;
+    bool help = false;
+};
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && stop == end;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, RelayOptions& options, std::string& error) {
+    bool listen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help") {
+            options.help = true;
+            return true;
+        }
+        if (arg != "--listen" && arg != "--database" && arg != "--idle-timeout") {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (i + 1 == args.size()) {
+            error = arg + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (arg == "--listen") {
+            const size_t colon = value.rfind(':');
+            unsigned port = 0;
+            if (colon == std::string::npos || !ParseNumber(std::string_view(value).substr(colon + 1), port) ||
+                port > 65535) {
+                error = "--listen needs ADDR:PORT with a port of 0 to 65535";
+                return false;
+            }
+            options.address = value.substr(0, colon);
+            options.port = uint16_t(port);
+            listen = true;
+        } else if (arg == "--database") {
+            options.database = value;
+        } else if (!ParseNumber(value, options.idleTimeout) || !(options.idleTimeout > 0) ||
+                   options.idleTimeout > 24 * 3600) {
+            error = "--idle-timeout needs a number of seconds above 0, at most 86400";
+            return false;
+        }
+    }
+    if (!listen) {
+        error = "--listen ADDR:PORT is required";
+        return false;
+    }
+    if (options.database.empty()) {
+        const char* fromEnvironment = std::getenv("PARTYGAME_DATABASE_URL");
+        if (fromEnvironment != nullptr) options.database = fromEnvironment;
+    }
+    if (options.database.empty()) {
+        error = "no database: give --database or set PARTYGAME_DATABASE_URL";
+        return false;
+    }
+    return true;
+}
+
+// The services' database named by `connection`; null, with the reason logged, when it cannot be
+// opened. The services server's PostgreSQL database is wired in here once the server layer has
+// one; until then no database opens.
+std::unique_ptr<services::embedded::Database> OpenDatabase(const std::string& /*connection*/,
+                                                           engine::Log& log) {
+    log.Error("relay: this build has no PostgreSQL database for the services yet");
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    RelayOptions options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        std::cerr << error << "\n" << kUsage;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    engine::Log log;
+    std::unique_ptr<services::embedded::Database> database = OpenDatabase(options.database, log);
+    if (!database) return 1;
+    services::embedded::RelayStore store(*database);
+
+    using Clock = std::chrono::steady_clock;
+    const auto epoch = Clock::now();
+    server::RelayServer relay(
+        [&store](const std::string& allocationId, std::span<const uint8_t> key) {
+            return store.Authorize(allocationId, key);
+        },
+        [epoch] { return std::chrono::duration<double>(Clock::now() - epoch).count(); }, &log,
+        options.idleTimeout);
+    if (!relay.Listen(options.address, options.port)) return 1;
+    log.Info("relay: listening on " + options.address + ":" + std::to_string(relay.BoundPort()));
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    relay.Run(stopRequested);
+    log.Info("relay: stopped");
+    return 0;
+}
