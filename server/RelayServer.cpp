@@ -301,7 +301,8 @@ void RelayServer::Release(Binding& binding) {
     }
     auto held = byAddress_.find(binding.addressKey);
     if (held != byAddress_.end() && held->second == &binding) byAddress_.erase(held);
-    byAllocation_.erase(binding.allocationId);  // destroys `binding`
+    const std::string allocationId = binding.allocationId;  // the key must outlive the erase
+    byAllocation_.erase(allocationId);                      // destroys `binding`
 }
 
 void RelayServer::ExpireIdle(double now) {
