@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,6 +382,39 @@ TEST(RelayServerTests, BindChecksAreLimitedPerSourceAddress) {
     flooder.SendTo(relay.BoundPort(), bind);
     for (int round = 0; round < 10 && checks == afterFlood; ++round) relay.Poll(5);
     EXPECT_EQ(checks, afterFlood + 1);
+}
+
+// A database that cannot answer refuses the bind for now; the relay keeps running and the next bind
+// is checked again.
+TEST(RelayServerTests, ABindThatCannotBeCheckedGetsNoAck) {
+    bool databaseDown = true;
+    engine::Log log;
+    engine::LogCapture capture(log);
+    server::RelayServer relay(
+        [&](const std::string&, std::span<const uint8_t>) -> std::optional<RelayAuthorization> {
+            if (databaseDown) throw std::runtime_error("database unreachable");
+            return RelayAuthorization{true, {}, 4};
+        },
+        [] { return 0.0; }, &log);
+    ASSERT_TRUE(relay.Listen("127.0.0.1", 0));
+    const std::string id = "00000000-0000-4000-8000-000000000000";
+    const auto bind = RelayWorld::BindBytes(id, std::vector<uint8_t>(protocol::kKeySize, 7));
+    const UdpSocket host;
+    host.SendTo(relay.BoundPort(), bind);
+    for (int round = 0; round < 20 && !capture.Contains("could not be checked"); ++round) relay.Poll(5);
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "database unreachable"));
+    EXPECT_FALSE(host.TryReceive());
+
+    databaseDown = false;
+    host.SendTo(relay.BoundPort(), bind);
+    std::optional<Datagram> ack;
+    for (int round = 0; round < 200 && !ack; ++round) {
+        relay.Poll(5);
+        ack = host.TryReceive();
+    }
+    ASSERT_TRUE(ack);
+    EXPECT_TRUE(protocol::DecodeAck(ack->bytes));
+    EXPECT_EQ(relay.HostCount(), 1u);
 }
 
 }  // namespace
