@@ -28,6 +28,8 @@ constexpr double kBindBurst = 8;
 constexpr double kBindsPerSecond = 4;
 // Seconds between sweeps for idle bindings.
 constexpr double kExpiryInterval = 1.0;
+// Seconds between log lines about binds the authorizer could not check.
+constexpr double kUncheckedLogInterval = 10.0;
 
 uint64_t AddressKey(const sockaddr_in& address) {
     return (uint64_t(address.sin_addr.s_addr) << 16) | address.sin_port;
@@ -202,8 +204,15 @@ void RelayServer::HandleBind(std::span<const uint8_t> datagram, const sockaddr_i
     try {
         authorization = authorizer_(allocationId, bind->key);
     } catch (const std::exception& error) {
-        // The bind is resent, so the next one tries again.
-        Warn(std::string("relay: a bind could not be checked: ") + error.what());
+        // The bind is resent, so the next one tries again. While the database is down every bind
+        // fails, so the failures are summed up at most every few seconds.
+        ++uncheckedBinds_;
+        if (now >= nextUncheckedLog_) {
+            Warn("relay: " + std::to_string(uncheckedBinds_) +
+                 " bind(s) could not be checked: " + error.what());
+            uncheckedBinds_ = 0;
+            nextUncheckedLog_ = now + kUncheckedLogInterval;
+        }
         return;
     }
     if (!authorization) return;  // unknown allocation or wrong key: no answer at all

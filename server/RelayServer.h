@@ -110,6 +110,8 @@ private:
     std::vector<Binding*> owners_;
     bool pollSetStale_ = true;
     double nextExpiry_ = 0;
+    int uncheckedBinds_ = 0;  // since the last log line about them
+    double nextUncheckedLog_ = 0;
     std::vector<uint8_t> buffer_;  // one datagram, reused
 };
 
