@@ -201,7 +201,10 @@ public:
         int64_t value = 0;
         auto [end, ec] = std::from_chars(text, text + std::strlen(text), value);
         if (ec == std::errc() && *end == '\0') return value;
-        return int64_t(Real(column));
+        // A number with a fraction reads as its integer part and NULL as 0, as on the embedded
+        // database; one out of range (or no number) as 0.
+        const double real = Real(column);
+        return real > -9.2e18 && real < 9.2e18 ? int64_t(real) : 0;
     }
     double Real(int column) const override {
         const char* text = Value(column);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,73 @@ TEST(PostgresStoreTests, QueriesAnswerAsTheEmbeddedBackEndDoes) {
                 names.push_back(lobby.name);
             EXPECT_EQ(names, c.names) << c.what;
         }
+    }
+}
+
+// Every kind of statement the stores run, on both back ends alike: a statement PostgreSQL reads
+// otherwise than SQLite fails here.
+TEST(PostgresStoreTests, EveryStoreOperationAnswersAsOnTheEmbeddedBackEnd) {
+    testsupport::TempDir dir;
+    services::embedded::EmbeddedBackend embedded(dir.path() + "/services.db");
+    ServerBackend server(NewDatabase());
+    for (services::embedded::SqlBackend* backend : {static_cast<services::embedded::SqlBackend*>(&embedded),
+                                                    static_cast<services::embedded::SqlBackend*>(&server)}) {
+        SCOPED_TRACE(backend == &server ? "server" : "embedded");
+        auto& accounts = backend->accounts();
+        const auto alice = accounts.SignUp("alice", Password, 1);
+        const std::vector<services::LinkedIdentity> linked = accounts.LinkWithAccessCode(
+            alice.sessionToken, "games", accounts.IssueAccessCode("games", "ext-a", 1), 1);
+        EXPECT_EQ(linked.size(), 2u);
+        const auto bob =
+            accounts.SignInWithAccessCode("games", accounts.IssueAccessCode("games", "ext-b", 1), 1);
+        EXPECT_EQ(
+            accounts.SignInWithAccessCode("games", accounts.IssueAccessCode("games", "ext-b", 2), 2).playerId,
+            bob.playerId);
+        EXPECT_FALSE(accounts.GetPlayerName(alice.sessionToken, true).empty());
+        EXPECT_EQ(accounts.UpdatePlayerName(alice.sessionToken, "Alice").substr(0, 6), "Alice#");
+
+        auto& lobbies = backend->lobbies();
+        services::CreateLobbyOptions options;
+        options.data["mode"] = {services::DataVisibility::Public, "race", services::DataIndex::StringIndex1};
+        options.data["secret"] = {services::DataVisibility::Member, "s", services::DataIndex::None};
+        const auto lobby = lobbies.Create(alice.sessionToken, "Room", 4, options, 1);
+        EXPECT_EQ(lobbies.JoinById(bob.sessionToken, lobby.id, 2).players.size(), 2u);
+        services::UpdateLobbyOptions update;
+        update.data["mode"] = {services::DataVisibility::Public, "soccer", services::DataIndex::StringIndex1};
+        update.isLocked = true;
+        const auto updated = lobbies.Update(alice.sessionToken, lobby.id, update, 3);
+        EXPECT_EQ(updated.data.at("mode").value, "soccer");
+        EXPECT_TRUE(updated.isLocked);
+        services::UpdatePlayerOptions player;
+        player.connectionInfo = "udp://127.0.0.1:7777";
+        EXPECT_EQ(lobbies.UpdatePlayer(bob.sessionToken, lobby.id, bob.playerId, player, 3)
+                      .players[1]
+                      .connectionInfo,
+                  "udp://127.0.0.1:7777");
+        lobbies.Heartbeat(alice.sessionToken, lobby.id, 4);
+        lobbies.RemovePlayer(alice.sessionToken, lobby.id, alice.playerId, 5);  // bob hosts now
+        EXPECT_EQ(lobbies.Update(bob.sessionToken, lobby.id, {}, 5).hostId, bob.playerId);
+        lobbies.Delete(bob.sessionToken, lobby.id, 6);
+
+        auto& relay = backend->relay();
+        const auto host = relay.Create(alice.sessionToken, 2, "127.0.0.1", 7777, 6);
+        const auto joined =
+            relay.Join(bob.sessionToken, relay.GetJoinCode(alice.sessionToken, host.allocationId, 6), 6);
+        EXPECT_EQ(joined.hostConnectionData, host.connectionData);
+        EXPECT_TRUE(relay.CheckKey(host.allocationId, host.key));
+        EXPECT_FALSE(relay.CheckKey(host.allocationId, joined.key));
+
+        auto& saves = backend->cloudSaves();
+        saves.Save(alice.sessionToken, {{"level", "1"}, {"coins", "5"}}, 6);
+        saves.Save(alice.sessionToken, {{"level", "2"}}, 7);
+        EXPECT_EQ(saves.LoadAll(alice.sessionToken),
+                  (std::map<std::string, std::string>{{"coins", "5"}, {"level", "2"}}));
+
+        accounts.SetBanned(bob.playerId, true);
+        EXPECT_THROW(accounts.ResumeSession(bob.sessionToken), services::AuthenticationException);
+        accounts.DeleteAccount(alice.sessionToken);
+        EXPECT_THROW(accounts.ResumeSession(alice.sessionToken), services::AuthenticationException);
+        EXPECT_EQ(accounts.SignUp("alice", Password, 8).identities.size(), 1u);  // the name is free again
     }
 }
 
