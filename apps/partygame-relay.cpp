@@ -11,16 +11,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/log/Log.h"
 #include "server/RelayServer.h"
-#include "services/embedded/Database.h"
+#include "server/ServerBackend.h"
 #include "services/embedded/RelayStore.h"
 
 namespace {
@@ -103,15 +102,6 @@ bool ParseOptions(const std::vector<std::string>& args, RelayOptions& options, s
     return true;
 }
 
-// The services' database named by `connection`; null, with the reason logged, when it cannot be
-// opened. The services server's PostgreSQL database is wired in here once the server layer has
-// one; until then no database opens.
-std::unique_ptr<services::embedded::Database> OpenDatabase(const std::string& /*connection*/,
-                                                           engine::Log& log) {
-    log.Error("relay: this build has no PostgreSQL database for the services yet");
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,9 +118,14 @@ int main(int argc, char** argv) {
     }
 
     engine::Log log;
-    std::unique_ptr<services::embedded::Database> database = OpenDatabase(options.database, log);
-    if (!database) return 1;
-    services::embedded::RelayStore store(*database);
+    server::ServerBackend backend(options.database);
+    try {
+        backend.Open();
+    } catch (const std::exception& error) {
+        log.Error(std::string("relay: cannot open the services' database: ") + error.what());
+        return 1;
+    }
+    services::embedded::RelayStore& store = backend.relay();
 
     using Clock = std::chrono::steady_clock;
     const auto epoch = Clock::now();

@@ -18,8 +18,8 @@
 #include "net/RelayProtocol.h"
 #include "server/RelayServer.h"
 #include "services/embedded/AccountStore.h"
-#include "services/embedded/Database.h"
 #include "services/embedded/RelayStore.h"
+#include "services/embedded/SqliteDatabase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -115,7 +115,7 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 // clock the test steps.
 struct RelayWorld {
     testsupport::TempDir dir;
-    services::embedded::Database db{dir.path() + "/services.sqlite"};
+    services::embedded::SqliteDatabase db{dir.path() + "/services.sqlite"};
     services::embedded::AccountStore accounts{db};
     engine::Log log;
     engine::LogCapture capture{log};
