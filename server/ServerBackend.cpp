@@ -6,8 +6,9 @@
 
 namespace server {
 
-ServerBackend::ServerBackend(std::string connectionString, int poolSize)
-    : connectionString_(std::move(connectionString)), poolSize_(poolSize) {}
+ServerBackend::ServerBackend(std::string connectionString, int poolSize,
+                             std::optional<services::embedded::RelayEndpoint> relay)
+    : SqlBackend(std::move(relay)), connectionString_(std::move(connectionString)), poolSize_(poolSize) {}
 
 ServerBackend::~ServerBackend() = default;
 

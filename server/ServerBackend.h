@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "services/embedded/SqlBackend.h"
@@ -13,7 +14,9 @@ class ServerBackend : public services::embedded::SqlBackend {
 public:
     // `connectionString`: a libpq connection string (never logged: it may hold a password).
     // `poolSize`: the most database connections open at once.
-    explicit ServerBackend(std::string connectionString, int poolSize = 4);
+    // `relay`: the UDP relay that allocations name (none: each names its host's own endpoint).
+    explicit ServerBackend(std::string connectionString, int poolSize = 4,
+                           std::optional<services::embedded::RelayEndpoint> relay = std::nullopt);
     ~ServerBackend() override;
 
 protected:

@@ -4,7 +4,7 @@
 
 namespace services::embedded {
 
-SqlBackend::SqlBackend() = default;
+SqlBackend::SqlBackend(std::optional<RelayEndpoint> relay) : relayEndpoint_(std::move(relay)) {}
 
 SqlBackend::~SqlBackend() = default;
 
@@ -14,7 +14,7 @@ void SqlBackend::Open() {
     std::unique_ptr<Database> db = OpenDatabase();
     accounts_ = std::make_unique<AccountStore>(*db);
     lobbies_ = std::make_unique<LobbyStore>(*db);
-    relay_ = std::make_unique<RelayStore>(*db);
+    relay_ = std::make_unique<RelayStore>(*db, relayEndpoint_);
     cloudSaves_ = std::make_unique<CloudSaveStore>(*db);
     db_ = std::move(db);
 }

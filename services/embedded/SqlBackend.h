@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "services/backend/ServicesBackend.h"
 #include "services/embedded/AccountStore.h"
@@ -30,11 +31,13 @@ public:
     CloudSaveStore& cloudSaves() override;
 
 protected:
-    SqlBackend();
+    // `relay`: the UDP relay that allocations name (none: each names its host's own endpoint).
+    explicit SqlBackend(std::optional<RelayEndpoint> relay = std::nullopt);
     // The database of the stores, with its schema up to date. Throws DatabaseError.
     virtual std::unique_ptr<Database> OpenDatabase() = 0;
 
 private:
+    std::optional<RelayEndpoint> relayEndpoint_;
     std::mutex mutex_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<AccountStore> accounts_;
