@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <utility>
@@ -246,7 +248,14 @@ public:
         }
         port_ = uint16_t(port);
         scheme_ = tls ? "https" : "http";
-        thread_ = std::thread([this] { http_->listen_after_bind(); });
+        listening_ = true;
+        thread_ = std::thread([this] {
+            http_->listen_after_bind();
+            listening_ = false;
+        });
+        // httplib's stop() does nothing before its accept loop runs, so Start returns only once it
+        // does: a Stop right after Start must end it.
+        while (listening_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
 
@@ -353,6 +362,7 @@ private:
     const std::map<std::string, Operation> operations_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
+    std::atomic<bool> listening_ = false;
     uint16_t port_ = 0;
     std::string scheme_;
 };

@@ -505,7 +505,8 @@ std::string Encode(const CloudItemsBody& body) {
 }
 void DecodeInto(std::string_view text, CloudItemsBody& out) {
     out.items.clear();
-    for (const auto& [key, value] : Object(Parse(text), "items").items())
+    Json json = Parse(text);
+    for (const auto& [key, value] : Object(json, "items").items())
         out.items[key] = ReadString(value, "items");
 }
 
@@ -513,7 +514,8 @@ std::string Encode(const ErrorBody& body) {
     return Text({{"error", {{"service", body.service}, {"code", body.code}, {"message", body.message}}}});
 }
 void DecodeInto(std::string_view text, ErrorBody& out) {
-    const Json& error = Object(Parse(text), "error");
+    Json json = Parse(text);
+    const Json& error = Object(json, "error");
     out.service = String(error, "service");
     out.code = Int(error, "code");
     out.message = String(error, "message");
