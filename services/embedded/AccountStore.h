@@ -23,6 +23,10 @@ public:
     static constexpr size_t MaxPasswordLength = 128;
     static constexpr size_t MaxNameLength = 50;
     static constexpr double AccessCodeLifetime = 300;
+    // Failed sign-ins of one username within the window (seconds) after which SignIn refuses
+    // further attempts with TooManyAttempts, without checking the password.
+    static constexpr int MaxSignInFailures = 10;
+    static constexpr double SignInFailureWindow = 15 * 60;
 
     explicit AccountStore(Database& db) : db_(db) {}
 
@@ -30,6 +34,8 @@ public:
     // The account of a stored session (InvalidSessionToken when unknown, BannedUser when banned).
     SignInRecord ResumeSession(const std::string& token) override;
     SignInRecord SignUp(const std::string& username, const std::string& password, double now) override;
+    // Refuses a username with TooManyAttempts, whatever the password, after MaxSignInFailures
+    // failed sign-ins within SignInFailureWindow; a success clears its failures.
     SignInRecord SignIn(const std::string& username, const std::string& password, double now) override;
     // Redeems a one-use access code of `provider` and signs in its account, creating it on first use.
     SignInRecord SignInWithAccessCode(std::string_view provider, const std::string& code,
