@@ -154,6 +154,8 @@ int StatusOf(const services::RequestFailedException& error) {
                 return 401;
             case AuthenticationErrorCode::BannedUser:
                 return 403;
+            case AuthenticationErrorCode::TooManyAttempts:
+                return 429;
             case AuthenticationErrorCode::AlreadyLinked:
             case AuthenticationErrorCode::UsernameTaken:
             case AuthenticationErrorCode::SignInInProgress:
