@@ -281,7 +281,8 @@ Json AllocationJson(const Allocation& allocation) {
             {"serverEndpoints", ToList(allocation.serverEndpoints)},
             {"key", ToBase64(allocation.key)},
             {"connectionData", ToBase64(allocation.connectionData)},
-            {"region", allocation.region}};
+            {"region", allocation.region},
+            {"relayed", allocation.relayed}};
 }
 void AllocationFrom(const Json& json, Allocation& allocation) {
     allocation.allocationId = String(json, "allocationId");
@@ -289,6 +290,7 @@ void AllocationFrom(const Json& json, Allocation& allocation) {
     allocation.key = Bytes(json, "key");
     allocation.connectionData = Bytes(json, "connectionData");
     allocation.region = String(json, "region");
+    allocation.relayed = Bool(json, "relayed");
 }
 
 std::string Text(const Json& json) {
