@@ -21,13 +21,15 @@ namespace testsupport {
 
 class ChildProcess {
 public:
-    // Starts `program` with `args`; its standard output goes to a pipe the test reads.
-    ChildProcess(const std::string& program, std::vector<std::string> args) {
+    // Starts `program` with `args`; its standard output (and its standard error too, with
+    // `withStderr`: where a server writes its log) goes to a pipe the test reads.
+    ChildProcess(const std::string& program, std::vector<std::string> args, bool withStderr = false) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        if (withStderr) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         args.insert(args.begin(), program);
         std::vector<char*> argv;
@@ -71,14 +73,29 @@ public:
             if (std::chrono::steady_clock::now() > deadline) return -1;
         }
     }
-    // Waits (bounded) until it has printed `text`.
+    // Waits (bounded) until it has printed `text`; false at once when it ends without having done so.
     bool WaitForOutput(const std::string& text, double timeoutSeconds = 60) {
         const auto deadline = Deadline(timeoutSeconds);
         while (output_.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline) return false;
+            if (Exited()) {
+                Drain(0);
+                return output_.find(text) != std::string::npos;
+            }
             Drain(20);
         }
         return true;
+    }
+    // Waits (bounded) for a whole line holding `prefix` and answers what follows it on that line.
+    std::optional<std::string> WaitForLine(const std::string& prefix, double timeoutSeconds = 60) {
+        if (!WaitForOutput(prefix, timeoutSeconds)) return std::nullopt;
+        const size_t from = output_.find(prefix) + prefix.size();
+        const auto deadline = Deadline(timeoutSeconds);
+        while (output_.find('\n', from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline || Exited()) return std::nullopt;
+            Drain(20);
+        }
+        return output_.substr(from, output_.find('\n', from) - from);
     }
     // What it printed so far; reads what is waiting without blocking.
     const std::string& output() {
