@@ -58,6 +58,43 @@ inline bool IsAscii(const uint8_t* data, size_t size) {
     return (high & 0x80) == 0;
 }
 
+// Decodes the UTF-8 sequence at data[0], of which `available` bytes (at least 1) may be read;
+// returns the number of bytes it uses, 0 when they are not a well-formed sequence (overlong forms,
+// surrogates and values above U+10FFFF are rejected). Inline for checks that find the few non-ASCII
+// bytes of a text first and decode only those.
+inline size_t DecodeUtf8Sequence(const uint8_t* data, size_t available, char32_t& cp) {
+    const uint8_t b0 = data[0];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t length;
+    char32_t minimum;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        cp = b0 & 0x1F;
+        minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        cp = b0 & 0x0F;
+        minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const uint8_t b = data[k];
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
 // Text conversions between UTF-8 (how the engine keeps text) and UTF-16 (how some messages carry
 // it). Invalid input (a broken UTF-8 sequence, an unpaired surrogate) is replaced by U+FFFD in `out`
 // and the call returns false; valid input converts exactly and returns true.
