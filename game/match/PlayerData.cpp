@@ -200,10 +200,7 @@ size_t DecodeRecord(PlayerData& record, std::span<const uint8_t> in) {
 void PlayerData::NetSerialize(net::Writer& writer) const {
     const size_t size = kMinEncodedSize + playerAuthID.size() + playerName.size() + hairColorID.size() +
                         skinColorID.size() + eyeColorID.size() + outfitPatternID.size();
-    std::vector<uint8_t>& out = writer.Buffer();
-    const size_t start = out.size();
-    out.resize(start + size);
-    uint8_t* p = out.data() + start;
+    uint8_t* p = writer.Extend(size);
     const uint8_t* end = p + size;
     p = PutUInt64LE(p, clientId);
     p = PutText(p, end, playerAuthID);
