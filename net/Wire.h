@@ -167,6 +167,14 @@ public:
         return external_->data() + start;
     }
 
+    // Keeps the first `size` bytes (at most Size()): what an Extend took beyond what was written.
+    void Truncate(size_t size) {
+        if (external_)
+            external_->resize(size);
+        else
+            own_.Truncate(size);
+    }
+
     std::span<const uint8_t> Data() const {
         return external_ ? std::span<const uint8_t>(*external_)
                          : std::span<const uint8_t>(own_.data(), own_.size());
@@ -207,6 +215,7 @@ private:
         const uint8_t* data() const { return bytes_.get(); }
         size_t size() const { return size_; }
         void clear() { size_ = 0; }
+        void Truncate(size_t size) { size_ = size; }
 
     private:
         void Grow(size_t count);

@@ -32,16 +32,13 @@ uint8_t* PutUInt64LE(uint8_t* p, uint64_t v) {
     return PutLE(p, v);
 }
 
-// `end` is the end of the record's bytes: where a whole block fits before it, the text goes as one
-// fixed-size move (the next field overwrites what it copied past the text).
+// The room after `p` holds a whole block, so the text goes as one fixed-size move (the next field
+// overwrites what it copied past the text).
 template <size_t Capacity>
-uint8_t* PutText(uint8_t* p, const uint8_t* end, const FixedUtf8Text<Capacity>& text) {
+uint8_t* PutText(uint8_t* p, const FixedUtf8Text<Capacity>& text) {
     const size_t length = text.size();
     p = PutUInt32LE(p, static_cast<uint32_t>(length));
-    if (size_t(end - p) >= Capacity)
-        std::memcpy(p, text.block(), Capacity);
-    else if (length)
-        std::memcpy(p, text.block(), length);
+    std::memcpy(p, text.block(), Capacity);
     return p + length;
 }
 
@@ -198,22 +195,23 @@ size_t DecodeRecord(PlayerData& record, std::span<const uint8_t> in) {
 }  // namespace
 
 void PlayerData::NetSerialize(net::Writer& writer) const {
-    const size_t size = kMinEncodedSize + playerAuthID.size() + playerName.size() + hairColorID.size() +
-                        skinColorID.size() + eyeColorID.size() + outfitPatternID.size();
-    uint8_t* p = writer.Extend(size);
-    const uint8_t* end = p + size;
-    p = PutUInt64LE(p, clientId);
-    p = PutText(p, end, playerAuthID);
-    p = PutText(p, end, playerName);
+    // Room for the longest record, so every text can go as its whole block; the bytes past this
+    // record's end are given back.
+    const size_t start = writer.Size();
+    uint8_t* const begin = writer.Extend(kMaxEncodedSize);
+    uint8_t* p = PutUInt64LE(begin, clientId);
+    p = PutText(p, playerAuthID);
+    p = PutText(p, playerName);
     p = PutFlag(p, isReadyInLobby);
     p = PutFlag(p, isEliminated);
     p = PutFlag(p, isQualifiedCurrentRound);
     p = PutFlag(p, isJoinedAfterStarted);
     p = PutFlag(p, isOwnerLeft);
-    p = PutText(p, end, hairColorID);
-    p = PutText(p, end, skinColorID);
-    p = PutText(p, end, eyeColorID);
-    PutText(p, end, outfitPatternID);
+    p = PutText(p, hairColorID);
+    p = PutText(p, skinColorID);
+    p = PutText(p, eyeColorID);
+    p = PutText(p, outfitPatternID);
+    writer.Truncate(start + size_t(p - begin));
 }
 
 bool PlayerData::NetDeserialize(net::Reader& reader) {
