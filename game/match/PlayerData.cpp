@@ -32,13 +32,13 @@ uint8_t* PutUInt64LE(uint8_t* p, uint64_t v) {
     return PutLE(p, v);
 }
 
-// The room after `p` holds a whole block, so the text goes as one fixed-size move (the next field
-// overwrites what it copied past the text).
+// The room after `p` holds a whole block, so a text goes as one fixed-size move (the next field
+// overwrites what it copied past the text); an empty one writes only its length.
 template <size_t Capacity>
 uint8_t* PutText(uint8_t* p, const FixedUtf8Text<Capacity>& text) {
     const size_t length = text.size();
     p = PutUInt32LE(p, static_cast<uint32_t>(length));
-    std::memcpy(p, text.block(), Capacity);
+    if (length) std::memcpy(p, text.block(), Capacity);
     return p + length;
 }
 
