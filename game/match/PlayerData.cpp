@@ -131,8 +131,10 @@ template <size_t Capacity, size_t After, bool Blocks>
     } else {
         if (length > slack) return false;
         slack -= length;
-        // Bytes readable from the text's start: its own, the slack left and what follows it.
-        if (slack + length + After >= Capacity) {
+        // An empty text has nothing to check. Bytes readable from a text's start: its own, the slack
+        // left and what follows it.
+        if (length == 0) {
+        } else if (slack + length + After >= Capacity) {
             const uint64_t high = HighBytes<Capacity>(p) & ((uint64_t{1} << length) - 1);
             if (high != 0 && !HighBytesAreUtf8(p, length, high)) return false;
         } else if (!net::IsAscii(p, length) &&
