@@ -1,8 +1,10 @@
 #include "net/Wire.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace net {
@@ -11,40 +13,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one code point starting at text[i]; returns the number of bytes used, 0 when the bytes
-// there are not a well-formed sequence (overlong forms, surrogates and values above U+10FFFF are
-// rejected).
 size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
-    const auto b0 = static_cast<uint8_t>(text[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t length;
-    char32_t minimum;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        cp = b0 & 0x1F;
-        minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        cp = b0 & 0x0F;
-        minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        cp = b0 & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<uint8_t>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
+    return DecodeUtf8Sequence(reinterpret_cast<const uint8_t*>(text.data()) + i, text.size() - i, cp);
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {
@@ -173,12 +143,30 @@ bool Utf16ToUtf8(std::u16string_view utf16, std::string& out) {
 
 // ---- Writer ----
 
+void Writer::OwnBytes::Grow(size_t count) {
+    const size_t capacity = std::max({capacity_ * 2, size_ + count, size_t{64}});
+    auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (size_) std::memcpy(bigger.get(), bytes_.get(), size_);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+}
+
 void Writer::WriteVarUInt(uint64_t value) {
+    if (external_) {
+        while (value >= 0x80) {
+            external_->push_back(static_cast<uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        external_->push_back(static_cast<uint8_t>(value));
+        return;
+    }
+    // The own buffer grows once by the encoded size, 7 bits a byte.
+    uint8_t* out = own_.Extend((size_t(std::bit_width(value | 1)) + 6) / 7);
     while (value >= 0x80) {
-        buffer_->push_back(static_cast<uint8_t>(value | 0x80));
+        *out++ = static_cast<uint8_t>(value | 0x80);
         value >>= 7;
     }
-    buffer_->push_back(static_cast<uint8_t>(value));
+    *out = static_cast<uint8_t>(value);
 }
 
 void Writer::WriteVarInt(int64_t value) {
@@ -203,21 +191,17 @@ void Writer::WriteQuaternion(const engine::Quaternion& value) {
     WriteFloat(value.w);
 }
 
-void Writer::WriteBytes(std::span<const uint8_t> bytes) {
-    buffer_->insert(buffer_->end(), bytes.begin(), bytes.end());
-}
-
-// Fixed-size values are assembled on the stack and appended in one insert (one capacity check).
+// Fixed-size values are assembled on the stack and appended in one move (one capacity check).
 void Writer::WriteUInt64LE(uint64_t value) {
     uint8_t bytes[8];
     for (int k = 0; k < 8; ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
-    buffer_->insert(buffer_->end(), bytes, bytes + 8);
+    Append(bytes, 8);
 }
 
 void Writer::WriteUInt32LE(uint32_t value) {
     uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
-    buffer_->insert(buffer_->end(), bytes, bytes + 4);
+    Append(bytes, 4);
 }
 
 void Writer::WriteInt32LE(int32_t value) {
@@ -226,8 +210,7 @@ void Writer::WriteInt32LE(int32_t value) {
 
 void Writer::WriteString(std::string_view utf8) {
     WriteVarUInt(utf8.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-    buffer_->insert(buffer_->end(), bytes, bytes + utf8.size());
+    Append(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
 }
 
 void Writer::WriteUtf16String(std::optional<std::string_view> utf8) {
@@ -243,9 +226,7 @@ void Writer::WriteUtf16Units(std::optional<std::u16string_view> utf16) {
     WriteBool(utf16.has_value());
     if (!utf16) return;
     WriteUInt32LE(static_cast<uint32_t>(utf16->size()));
-    const size_t start = buffer_->size();
-    buffer_->resize(start + utf16->size() * 2);
-    uint8_t* out = buffer_->data() + start;
+    uint8_t* out = Extend(utf16->size() * 2);
     for (char16_t unit : *utf16) {
         *out++ = static_cast<uint8_t>(unit);
         *out++ = static_cast<uint8_t>(unit >> 8);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,43 @@ inline bool IsAscii(const uint8_t* data, size_t size) {
     return (high & 0x80) == 0;
 }
 
+// Decodes the UTF-8 sequence at data[0], of which `available` bytes (at least 1) may be read;
+// returns the number of bytes it uses, 0 when they are not a well-formed sequence (overlong forms,
+// surrogates and values above U+10FFFF are rejected). Inline for checks that find the few non-ASCII
+// bytes of a text first and decode only those.
+inline size_t DecodeUtf8Sequence(const uint8_t* data, size_t available, char32_t& cp) {
+    const uint8_t b0 = data[0];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t length;
+    char32_t minimum;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        cp = b0 & 0x1F;
+        minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        cp = b0 & 0x0F;
+        minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const uint8_t b = data[k];
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
 // Text conversions between UTF-8 (how the engine keeps text) and UTF-16 (how some messages carry
 // it). Invalid input (a broken UTF-8 sequence, an unpaired surrogate) is replaced by U+FFFD in `out`
 // and the call returns false; valid input converts exactly and returns true.
@@ -71,24 +109,21 @@ bool Utf16ToUtf8(std::u16string_view utf16, std::string& out);
 
 // Appends the wire form of values to a byte buffer. The buffer is either the writer's own (reuse the
 // writer and call Clear between messages: its capacity is kept) or one the caller owns and keeps
-// alive for the writer's lifetime.
+// alive for the writer's lifetime. The own buffer grows without setting the bytes it adds first, so
+// a codec that writes a whole record at once through Extend pays for each byte once.
 class Writer {
 public:
-    Writer() : buffer_(&ownBuffer_) {}
-    explicit Writer(std::vector<uint8_t>& buffer) : buffer_(&buffer) {}
+    Writer() = default;
+    explicit Writer(std::vector<uint8_t>& buffer) : external_(&buffer) {}
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     // A moved writer keeps writing to the same caller buffer, or takes over the own buffer's bytes.
     Writer(Writer&& other) noexcept
-        : ownBuffer_(std::move(other.ownBuffer_)),
-          buffer_(other.buffer_ == &other.ownBuffer_ ? &ownBuffer_ : other.buffer_) {
-        other.buffer_ = &other.ownBuffer_;
-    }
+        : own_(std::move(other.own_)), external_(std::exchange(other.external_, nullptr)) {}
     Writer& operator=(Writer&& other) noexcept {
         if (this != &other) {
-            ownBuffer_ = std::move(other.ownBuffer_);
-            buffer_ = other.buffer_ == &other.ownBuffer_ ? &ownBuffer_ : other.buffer_;
-            other.buffer_ = &other.ownBuffer_;
+            own_ = std::move(other.own_);
+            external_ = std::exchange(other.external_, nullptr);
         }
         return *this;
     }
@@ -98,14 +133,19 @@ public:
     // Zig-zag (0, -1, 1, -2, ... map to 0, 1, 2, 3, ...) then LEB128, so small magnitudes stay short.
     void WriteVarInt(int64_t value);
     // One byte, 0 or 1.
-    void WriteBool(bool value) { buffer_->push_back(value ? 1 : 0); }
+    void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
     // Raw IEEE-754 32-bit, little-endian.
     void WriteFloat(float value);
     void WriteVector3(const engine::Vector3& value);
     void WriteQuaternion(const engine::Quaternion& value);  // x, y, z, w
     // Raw bytes with no length prefix.
-    void WriteBytes(std::span<const uint8_t> bytes);
-    void WriteByte(uint8_t value) { buffer_->push_back(value); }
+    void WriteBytes(std::span<const uint8_t> bytes) { Append(bytes.data(), bytes.size()); }
+    void WriteByte(uint8_t value) {
+        if (external_)
+            external_->push_back(value);
+        else
+            *own_.Extend(1) = value;
+    }
     void WriteUInt64LE(uint64_t value);
     void WriteInt32LE(int32_t value);
     void WriteUInt32LE(uint32_t value);
@@ -117,18 +157,82 @@ public:
     // The same form from UTF-16 units, written as they are.
     void WriteUtf16Units(std::optional<std::u16string_view> utf16);
 
-    std::span<const uint8_t> Data() const { return *buffer_; }
-    size_t Size() const { return buffer_->size(); }
-    std::vector<uint8_t>& Buffer() { return *buffer_; }
+    // Adds `count` bytes at the end for the caller to write, every one of them, before anything else
+    // is written; returns where they start. In the own buffer they are not set first (a caller's
+    // vector zero-fills them).
+    uint8_t* Extend(size_t count) {
+        if (!external_) return own_.Extend(count);
+        const size_t start = external_->size();
+        external_->resize(start + count);
+        return external_->data() + start;
+    }
+
+    // Keeps the first `size` bytes (at most Size()): what an Extend took beyond what was written.
+    void Truncate(size_t size) {
+        if (external_)
+            external_->resize(size);
+        else
+            own_.Truncate(size);
+    }
+
+    std::span<const uint8_t> Data() const {
+        return external_ ? std::span<const uint8_t>(*external_)
+                         : std::span<const uint8_t>(own_.data(), own_.size());
+    }
+    size_t Size() const { return external_ ? external_->size() : own_.size(); }
     // Empties the buffer, keeping its capacity.
-    void Clear() { buffer_->clear(); }
+    void Clear() {
+        if (external_)
+            external_->clear();
+        else
+            own_.clear();
+    }
     // Appends to another caller buffer from now on (kept alive by the caller while in use).
-    void Retarget(std::vector<uint8_t>& buffer) { buffer_ = &buffer; }
+    void Retarget(std::vector<uint8_t>& buffer) { external_ = &buffer; }
 
 private:
-    std::vector<uint8_t> ownBuffer_;
-    std::vector<uint8_t>* buffer_;
-    std::u16string scratch_;  // reused by WriteUtf16String(utf8)
+    // The writer's own bytes: capacity doubles as it grows, Clear keeps it.
+    class OwnBytes {
+    public:
+        OwnBytes() = default;
+        OwnBytes(OwnBytes&& other) noexcept
+            : bytes_(std::move(other.bytes_)),
+              size_(std::exchange(other.size_, 0)),
+              capacity_(std::exchange(other.capacity_, 0)) {}
+        OwnBytes& operator=(OwnBytes&& other) noexcept {
+            bytes_ = std::move(other.bytes_);
+            size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
+            return *this;
+        }
+        // Room for `count` more bytes, left unset; returns where they start.
+        uint8_t* Extend(size_t count) {
+            if (capacity_ - size_ < count) Grow(count);
+            uint8_t* at = bytes_.get() + size_;
+            size_ += count;
+            return at;
+        }
+        const uint8_t* data() const { return bytes_.get(); }
+        size_t size() const { return size_; }
+        void clear() { size_ = 0; }
+        void Truncate(size_t size) { size_ = size; }
+
+    private:
+        void Grow(size_t count);
+        std::unique_ptr<uint8_t[]> bytes_;
+        size_t size_ = 0, capacity_ = 0;
+    };
+
+    void Append(const uint8_t* bytes, size_t count) {
+        if (external_)
+            external_->insert(external_->end(), bytes, bytes + count);
+        else if (count)
+            std::memcpy(own_.Extend(count), bytes, count);
+    }
+
+    OwnBytes own_;
+    std::vector<uint8_t>* external_ = nullptr;  // a caller's buffer, or none for the own one
+    std::u16string scratch_;                    // reused by WriteUtf16String(utf8)
 };
 
 // Reads wire values from a byte span that the caller keeps alive. Every read checks the remaining

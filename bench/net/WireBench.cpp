@@ -93,7 +93,7 @@ void BM_WireRecordEncode(benchmark::State& state) {
     for (auto _ : state) {
         writer.Clear();
         Encode(writer, input);
-        benchmark::DoNotOptimize(writer.Buffer().data());
+        benchmark::DoNotOptimize(writer.Data().data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecordBytes));
 }

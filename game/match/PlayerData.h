@@ -46,6 +46,12 @@ public:
             std::memcpy(bytes_.data(), source, length);
         length_ = static_cast<uint8_t>(length);
     }
+    // Sets the length to `length` bytes of whole UTF-8 characters (at most Capacity, checked by the
+    // caller) and returns the block for the caller to fill with Capacity bytes, the text first.
+    char* AssignBlock(size_t length) {
+        length_ = static_cast<uint8_t>(length);
+        return bytes_.data();
+    }
     // The whole block: size() bytes of text, then Capacity - size() unspecified ones.
     const char* block() const { return bytes_.data(); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,11 @@ TEST(PlayerDataCodec, RecordsBackToBackInOneBufferDecodeOneAfterAnother) {
     accented.playerName = std::string(59, 'n') + "\xC3\xA9";
     PlayerData empty;
     empty.clientId = 3;
-    const std::vector<PlayerData> records = {accented, shortAscii, empty, FullRecord(), shortAscii};
+    PlayerData mixed = FullRecord();  // two-, three- and four-byte characters between ASCII runs
+    mixed.clientId = 4;
+    mixed.playerName = "a\xC3\xA9" + std::string(20, 'b') + "\xE2\x82\xAC" + "c\xF0\x9F\x98\x80";
+    mixed.outfitPatternID = std::string(25, 'o') + "\xC3\xA9\xC3\xA9";
+    const std::vector<PlayerData> records = {accented, shortAscii, empty, mixed, FullRecord(), shortAscii};
     net::Writer w;
     for (const PlayerData& d : records) d.NetSerialize(w);
     net::Reader r(w.Data());
@@ -126,6 +131,22 @@ TEST(PlayerDataCodec, MalformedInputIsRejectedAndLeavesTheRecordAlone) {
         b.insert(b.begin() + hairAt + 4, 30, 'x');
         cases.push_back({"cosmetic id above 29", b});
     }
+
+    // A whole-capacity record, whose texts are checked in fixed-size blocks; the bytes after it
+    // belong to the next record and must not complete or excuse anything in its texts.
+    const std::vector<uint8_t> full = Encode(FullRecord());
+    const size_t nameAt = 8 + 4 + 61 + 4, outfitEnd = full.size();
+    auto fullWith = [&](size_t at, std::vector<uint8_t> bytes) {
+        auto b = full;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(at));
+        b.insert(b.end(), {0xA9, 0xA9, 0xA9});  // continuation bytes just past the record
+        return b;
+    };
+    cases.push_back({"invalid byte in a full record", fullWith(nameAt + 30, {0xFF})});
+    cases.push_back({"stray continuation byte", fullWith(nameAt + 5, {0x80})});
+    cases.push_back({"overlong form", fullWith(nameAt + 60 - 1, {0xC0, 0xAF})});
+    cases.push_back({"surrogate", fullWith(nameAt, {0xED, 0xA0, 0x80})});
+    cases.push_back({"sequence cut by the text's end", fullWith(outfitEnd - 1, {0xC3})});
 
     for (const Case& c : cases) {
         PlayerData target;

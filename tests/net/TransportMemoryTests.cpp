@@ -56,7 +56,7 @@ std::vector<uint8_t> Indexed(uint32_t index, size_t padding = 0) {
     net::Writer writer;
     writer.WriteVarUInt(index);
     writer.WriteBytes(std::vector<uint8_t>(padding, 0x5A));
-    return std::move(writer.Buffer());
+    return std::vector<uint8_t>(writer.Data().begin(), writer.Data().end());
 }
 
 // A server on "host" and clients on one network, each drained after every step.

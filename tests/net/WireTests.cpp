@@ -178,6 +178,27 @@ TEST(WireTest, WriterAppendsToACallerBufferAndClearKeepsCapacity) {
     EXPECT_EQ(Bytes(taken.Data().begin(), taken.Data().end()), (Bytes{5, 6}));
 }
 
+TEST(WireTest, ExtendHandsOutRoomThatTruncateGivesBackInBothBuffers) {
+    Bytes callerBuffer;
+    net::Writer own, caller(callerBuffer);
+    for (net::Writer* writer : {&own, &caller}) {
+        // Past the first capacity, so growth must carry the bytes already written.
+        for (int i = 0; i < 200; ++i) writer->WriteByte(uint8_t(i));
+        uint8_t* room = writer->Extend(300);
+        room[0] = 0xEE;
+        room[1] = 0xFF;
+        writer->Truncate(202);
+        writer->WriteByte(7);
+        const auto data = writer->Data();
+        ASSERT_EQ(data.size(), 203u);
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(data[size_t(i)], uint8_t(i)) << i;
+        EXPECT_EQ(data[200], 0xEE);
+        EXPECT_EQ(data[201], 0xFF);
+        EXPECT_EQ(data[202], 7);
+    }
+    EXPECT_EQ(callerBuffer.size(), 203u);
+}
+
 struct RejectCase {
     const char* name;
     Bytes input;
