@@ -33,6 +33,9 @@ struct ServicesOptions {
     // A back end shared with other Apps of this process (the embedded one on another file, or a
     // services server's). Empty: the embedded one on <dataDir>/services.db.
     std::shared_ptr<backend::ServicesBackend> backend;
+    // The URL of a services server ("http://host:port" or "https://..."): when set and `backend` is
+    // empty, the services run on that server. Empty: the embedded back end.
+    std::string servicesServer;
     // The address that relay allocations of this client name (its transport listens there).
     std::string relayHostAddress = "127.0.0.1";
     // Test mode: makes the advertising network (a simulated one) in place of the unsupported
