@@ -22,6 +22,8 @@ std::string_view AuthenticationErrorName(int code) {
             return "InvalidCredentials";
         case AuthenticationErrorCode::UsernameTaken:
             return "UsernameTaken";
+        case AuthenticationErrorCode::TooManyAttempts:
+            return "TooManyAttempts";
     }
     return "Unknown";
 }

@@ -38,6 +38,7 @@ enum class AuthenticationErrorCode : int {
     InvalidSessionToken = 21007,  // the stored session is unknown, revoked or its account is gone
     InvalidCredentials = 21008,   // wrong username or password, or an unusable access code
     UsernameTaken = 21009,        // registration with a username that is in use
+    TooManyAttempts = 21010,      // too many failed sign-ins of this username lately; try again later
 };
 
 // Enumerator name of a sign-in error code ("AlreadySignedIn"), or "Unknown".

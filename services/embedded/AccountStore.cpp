@@ -197,15 +197,33 @@ SignInRecord AccountStore::SignIn(const std::string& username, const std::string
     }
     if (password.empty() || password.size() > MaxPasswordLength) Throw(Code::InvalidCredentials, invalid);
 
+    // Every attempt is counted as a failure before the password is checked, in the same transaction
+    // that counts the earlier ones, so that parallel attempts (on several servers too) cannot all
+    // pass the limit; a correct password takes the count back. The record commits with this
+    // transaction, so a wrong password leaves it behind.
     std::string playerId, hash;
-    db_.Transaction([&](Database& db) {
+    const bool limited = db_.Transaction([&](Database& db) {
+        playerId.clear();
+        hash.clear();
+        db.Prepare("DELETE FROM sign_in_failures WHERE failed <= ?1")
+            .Bind(1, now - SignInFailureWindow)
+            .Run();
+        Statement failures = db.Prepare("SELECT COUNT(*) FROM sign_in_failures WHERE username = ?1");
+        failures.Bind(1, name);
+        if (failures.Step() && failures.Int(0) >= MaxSignInFailures) return true;
+        db.Prepare("INSERT INTO sign_in_failures (username, failed) VALUES (?1, ?2)")
+            .Bind(1, name)
+            .Bind(2, now)
+            .Run();
         Statement s = db.Prepare("SELECT id, password_hash FROM accounts WHERE username = ?1");
         s.Bind(1, name);
         if (s.Step()) {
             playerId = s.Text(0);
             hash = s.Text(1);
         }
+        return false;
     });
+    if (limited) Throw(Code::TooManyAttempts, "Too many sign-in attempts. Try again later.");
     // The check runs outside the transaction; unknown usernames take as long as wrong passwords.
     if (playerId.empty()) {
         VerifyAgainstDummy(password);
@@ -214,6 +232,7 @@ SignInRecord AccountStore::SignIn(const std::string& username, const std::string
     if (!VerifyPassword(hash, password)) Throw(Code::InvalidCredentials, invalid);
 
     return db_.Transaction([&](Database& db) {
+        db.Prepare("DELETE FROM sign_in_failures WHERE username = ?1").Bind(1, name).Run();
         Statement s = db.Prepare("SELECT 1 FROM accounts WHERE id = ?1");
         s.Bind(1, playerId);
         if (!s.Step()) Throw(Code::InvalidCredentials, invalid);  // deleted meanwhile

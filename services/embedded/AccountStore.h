@@ -23,6 +23,10 @@ public:
     static constexpr size_t MaxPasswordLength = 128;
     static constexpr size_t MaxNameLength = 50;
     static constexpr double AccessCodeLifetime = 300;
+    // Failed sign-ins of one username within the window (seconds) after which SignIn refuses
+    // further attempts with TooManyAttempts, without checking the password.
+    static constexpr int MaxSignInFailures = 10;
+    static constexpr double SignInFailureWindow = 15 * 60;
 
     explicit AccountStore(Database& db) : db_(db) {}
 

@@ -4,9 +4,9 @@
 
 #include "services/embedded/AccountStore.h"
 #include "services/embedded/CloudSaveStore.h"
-#include "services/embedded/Database.h"
 #include "services/embedded/LobbyStore.h"
 #include "services/embedded/RelayStore.h"
+#include "services/embedded/SqliteDatabase.h"
 
 namespace services::embedded {
 
@@ -22,7 +22,7 @@ EmbeddedBackend::~EmbeddedBackend() = default;
 void EmbeddedBackend::Open() {
     std::lock_guard lock(mutex_);
     if (db_) return;
-    auto db = std::make_unique<Database>(path_, busyTimeoutMs_);
+    auto db = std::make_unique<SqliteDatabase>(path_, busyTimeoutMs_);
     accounts_ = std::make_unique<AccountStore>(*db);
     lobbies_ = std::make_unique<LobbyStore>(*db);
     relay_ = std::make_unique<RelayStore>(*db);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "services/embedded/Database.h"
 #include "services/embedded/RelayStore.h"
+#include "services/embedded/SqliteDatabase.h"
 #include "tests/services/RawDatabase.h"
 #include "tests/support/TempDir.h"
 
@@ -15,6 +15,7 @@ namespace {
 using services::embedded::Database;
 using services::embedded::DatabaseError;
 using services::embedded::RelayStore;
+using services::embedded::SqliteDatabase;
 
 // The permission bits of a file or folder.
 unsigned ModeOf(const std::string& path) {
@@ -33,7 +34,7 @@ int64_t CountItems(Database& db) {
 
 TEST(DatabaseTests, ATransactionThatThrowsLeavesNothingBehind) {
     testsupport::TempDir dir;
-    Database db(dir.path() + "/nested/services.db");  // the folder is created
+    SqliteDatabase db(dir.path() + "/nested/services.db");  // the folder is created
     auto insert = [](Database& d, const std::string& key) {
         d.Prepare("INSERT INTO cloud_items (player_id, key, value, written) VALUES ('p', ?1, 'v', 0)")
             .Bind(1, key)
@@ -65,12 +66,12 @@ TEST(DatabaseTests, TheSchemaIsCreatedOnceAndANewerOneIsRefused) {
     testsupport::TempDir dir;
     const std::string path = dir.path() + "/services.db";
     {
-        Database first(path);
+        SqliteDatabase first(path);
         first.Transaction(
             [](Database& d) { d.Prepare("INSERT INTO accounts (id, created) VALUES ('a', 0)").Run(); });
     }
     {
-        Database again(path);  // opening an existing file keeps its data
+        SqliteDatabase again(path);  // opening an existing file keeps its data
         EXPECT_EQ(again.Transaction([](Database& d) {
             auto s = d.Prepare("SELECT COUNT(*) FROM accounts");
             s.Step();
@@ -83,7 +84,7 @@ TEST(DatabaseTests, TheSchemaIsCreatedOnceAndANewerOneIsRefused) {
         EXPECT_EQ(raw.Query("PRAGMA journal_mode"), "wal");
         raw.Exec("PRAGMA user_version=99");
     }
-    EXPECT_THROW(Database newer(path), DatabaseError);
+    EXPECT_THROW(SqliteDatabase newer(path), DatabaseError);
 }
 
 TEST(DatabaseTests, TheFolderAndFilesAreTheUsersAloneAndAreMadeSoAgain) {
@@ -93,7 +94,7 @@ TEST(DatabaseTests, TheFolderAndFilesAreTheUsersAloneAndAreMadeSoAgain) {
     const std::string path = folder + "/services.db";
     const std::vector<std::string> files = {path, path + "-wal", path + "-shm"};
     {
-        Database db(path);
+        SqliteDatabase db(path);
         // A write brings SQLite's own -wal and -shm files into being.
         db.Transaction(
             [](Database& d) { d.Prepare("INSERT INTO accounts (id, created) VALUES ('a', 0)").Run(); });
@@ -103,7 +104,7 @@ TEST(DatabaseTests, TheFolderAndFilesAreTheUsersAloneAndAreMadeSoAgain) {
         // Files found open to others (left by an older build, copied by hand) are private after
         // the next open.
         for (const auto& file : files) ::chmod(file.c_str(), 0644);
-        Database again(path);
+        SqliteDatabase again(path);
         for (const auto& file : files) EXPECT_EQ(ModeOf(file), 0600u) << file;
     }
     ::umask(previousUmask);
@@ -115,16 +116,18 @@ TEST(DatabaseTests, RelayKeysOfAVersionOneFileAreReplacedByTheirHashes) {
     const std::vector<uint8_t> key(RelayStore::KeyBytes, 0x5a);
     std::string keyHex;
     for (size_t i = 0; i < key.size(); ++i) keyHex += "5a";
-    { Database created(path); }
-    // Back to version 1, whose allocations held their keys as they are.
+    { SqliteDatabase created(path); }
+    // Back to version 1, whose allocations held their keys as they are and which had no sign-in
+    // failures yet.
     const std::string downgrade =
+        "DROP TABLE sign_in_failures;"
         "ALTER TABLE allocations RENAME COLUMN key_hash TO key;"
         "INSERT INTO allocations (id, owner_id, max_connections, address, port, key, connection_data, "
         "created) VALUES ('old', 'p', 4, '127.0.0.1', 7777, x'" +
         keyHex + "', x'00', 0); PRAGMA user_version=1;";
     EXPECT_EQ(servicestest::RawDatabase(path).Exec(downgrade), SQLITE_OK);
 
-    Database db(path);
+    SqliteDatabase db(path);
     RelayStore relay(db);
     EXPECT_TRUE(relay.CheckKey("old", key));
     db.Transaction([&](Database& d) {
@@ -133,7 +136,7 @@ TEST(DatabaseTests, RelayKeysOfAVersionOneFileAreReplacedByTheirHashes) {
         EXPECT_NE(s.Blob(0), key);
         auto version = d.Prepare("PRAGMA user_version");
         version.Step();
-        EXPECT_EQ(version.Int(0), Database::SchemaVersion);
+        EXPECT_EQ(version.Int(0), SqliteDatabase::SchemaVersion);
     });
 }
 
