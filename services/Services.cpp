@@ -12,6 +12,7 @@
 #include "services/desktop/DesktopGameServices.h"
 #include "services/desktop/DesktopPushMessaging.h"
 #include "services/embedded/EmbeddedBackend.h"
+#include "services/remote/RemoteBackend.h"
 
 namespace services {
 
@@ -29,10 +30,14 @@ double WallClockSeconds() {
 Services::Services(engine::App& app, ServicesOptions options) {
     std::string dataDir = options.dataDir.empty() ? app.dataDir() : options.dataDir;
     backend::Clock clock = options.clock ? options.clock : backend::Clock(WallClockSeconds);
-    backend_ =
-        options.backend
-            ? options.backend
-            : std::make_shared<embedded::EmbeddedBackend>(embedded::EmbeddedBackend::DatabasePath(dataDir));
+    if (options.backend)
+        backend_ = options.backend;
+    else if (!options.servicesServer.empty())
+        backend_ =
+            std::make_shared<remote::RemoteBackend>(remote::RemoteBackendOptions{options.servicesServer});
+    else
+        backend_ =
+            std::make_shared<embedded::EmbeddedBackend>(embedded::EmbeddedBackend::DatabasePath(dataDir));
 
     auto authentication =
         std::make_unique<backend::BackendAuthenticationService>(app, backend_, dataDir, clock);
