@@ -34,6 +34,8 @@ public:
     // The account of a stored session (InvalidSessionToken when unknown, BannedUser when banned).
     SignInRecord ResumeSession(const std::string& token) override;
     SignInRecord SignUp(const std::string& username, const std::string& password, double now) override;
+    // Refuses a username with TooManyAttempts, whatever the password, after MaxSignInFailures
+    // failed sign-ins within SignInFailureWindow; a success clears its failures.
     SignInRecord SignIn(const std::string& username, const std::string& password, double now) override;
     // Redeems a one-use access code of `provider` and signs in its account, creating it on first use.
     SignInRecord SignInWithAccessCode(std::string_view provider, const std::string& code,

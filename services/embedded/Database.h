@@ -132,26 +132,29 @@ public:
     template <class F>
     auto Transaction(F&& work) -> std::invoke_result_t<F&, Database&> {
         for (int attempt = 1;; ++attempt) {
-            Lease lease(*this);
-            Database& connection = lease.connection();
-            try {
-                connection.Begin();
-                if constexpr (std::is_void_v<std::invoke_result_t<F&, Database&>>) {
-                    work(connection);
-                    connection.Commit();
-                    return;
-                } else {
-                    auto result = work(connection);
-                    connection.Commit();
-                    return result;
+            {
+                Lease lease(*this);
+                Database& connection = lease.connection();
+                try {
+                    connection.Begin();
+                    if constexpr (std::is_void_v<std::invoke_result_t<F&, Database&>>) {
+                        work(connection);
+                        connection.Commit();
+                        return;
+                    } else {
+                        auto result = work(connection);
+                        connection.Commit();
+                        return result;
+                    }
+                } catch (const DatabaseError& e) {
+                    connection.Rollback();
+                    if (e.kind() != DatabaseError::Kind::Serialization || attempt >= MaxAttempts) throw;
+                } catch (...) {
+                    connection.Rollback();
+                    throw;
                 }
-            } catch (const DatabaseError& e) {
-                connection.Rollback();
-                if (e.kind() != DatabaseError::Kind::Serialization || attempt >= MaxAttempts) throw;
-            } catch (...) {
-                connection.Rollback();
-                throw;
             }
+            // The connection is free for others while this attempt waits.
             BackOff(attempt);
         }
     }

@@ -2,10 +2,6 @@
 
 #include <filesystem>
 
-#include "services/embedded/AccountStore.h"
-#include "services/embedded/CloudSaveStore.h"
-#include "services/embedded/LobbyStore.h"
-#include "services/embedded/RelayStore.h"
 #include "services/embedded/SqliteDatabase.h"
 
 namespace services::embedded {
@@ -19,35 +15,8 @@ EmbeddedBackend::EmbeddedBackend(std::string databasePath, int busyTimeoutMs)
 
 EmbeddedBackend::~EmbeddedBackend() = default;
 
-void EmbeddedBackend::Open() {
-    std::lock_guard lock(mutex_);
-    if (db_) return;
-    auto db = std::make_unique<SqliteDatabase>(path_, busyTimeoutMs_);
-    accounts_ = std::make_unique<AccountStore>(*db);
-    lobbies_ = std::make_unique<LobbyStore>(*db);
-    relay_ = std::make_unique<RelayStore>(*db);
-    cloudSaves_ = std::make_unique<CloudSaveStore>(*db);
-    db_ = std::move(db);
-}
-
-AccountStore& EmbeddedBackend::accounts() {
-    Open();
-    return *accounts_;
-}
-
-LobbyStore& EmbeddedBackend::lobbies() {
-    Open();
-    return *lobbies_;
-}
-
-RelayStore& EmbeddedBackend::relay() {
-    Open();
-    return *relay_;
-}
-
-CloudSaveStore& EmbeddedBackend::cloudSaves() {
-    Open();
-    return *cloudSaves_;
+std::unique_ptr<Database> EmbeddedBackend::OpenDatabase() {
+    return std::make_unique<SqliteDatabase>(path_, busyTimeoutMs_);
 }
 
 }  // namespace services::embedded

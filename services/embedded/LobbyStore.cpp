@@ -306,11 +306,16 @@ std::vector<std::string> LobbyStore::FindLobbies(Database& db, const std::vector
     if (!excludeMember.empty())
         sql += " AND NOT EXISTS (SELECT 1 FROM lobby_players m WHERE m.lobby_id = l.id AND m.player_id = ?" +
                std::to_string(parameter++) + ")";
-    for (const auto& filter : filters)
-        sql += std::string(" AND ") + FieldSql(filter.field) + OpSql(filter.op) + "?" +
-               std::to_string(parameter++);
+    // A number is compared as one whatever the column's type, so a fraction is never read as an
+    // integer; lobbies without the searched text sort first going up and last going down.
+    for (const auto& filter : filters) {
+        const std::string value = "?" + std::to_string(parameter++);
+        sql += std::string(" AND ") + FieldSql(filter.field) + OpSql(filter.op) +
+               (IsNumeric(filter.field) ? "CAST(" + value + " AS DOUBLE PRECISION)" : value);
+    }
     sql += " ORDER BY ";
-    for (const auto& o : order) sql += std::string(FieldSql(o.field)) + (o.ascending ? " ASC, " : " DESC, ");
+    for (const auto& o : order)
+        sql += std::string(FieldSql(o.field)) + (o.ascending ? " ASC NULLS FIRST, " : " DESC NULLS LAST, ");
     sql += order.empty() ? "l.created DESC, l.id" : "l.id";
     sql += " LIMIT ?" + std::to_string(parameter);
 
