@@ -2,7 +2,7 @@
 // when there is a display, headless otherwise.
 //
 //   partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE] [--play-store] [--steam]
-//             [--headless] [--screenshot FILE] [--mouse-as-touch] [--help]
+//             [--headless] [--screenshot FILE] [--mouse-as-touch] [--services-server URL] [--help]
 //
 // The options are described by ClientOptions::Usage. A bad option exits with status 2; a screenshot
 // that cannot be taken or written exits with status 1.
@@ -28,6 +28,7 @@
 #include "engine/window/GameWindow.h"
 #include "game/app/BuildConfiguration.h"
 #include "game/app/ClientOptions.h"
+#include "services/Services.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ClientOptions options;
+    options.servicesServer = PARTYGAME_SERVICES_SERVER;  // the build's default; the option overrides it
     if (!ClientOptions::Parse(rest, options, error)) {
         std::cerr << error << "\n" << ClientOptions::Usage();
         return 2;
@@ -100,6 +102,9 @@ int main(int argc, char** argv) {
     content::ConnectivityWatchdogOf(app).probe = true;  // the real client watches its connection
     BuildConfiguration::Current() = build;
     content::RegisterContent(app);
+    // The services on a server when one is named; otherwise the game installs the embedded ones.
+    if (!options.servicesServer.empty())
+        services::Services::Install(app, services::ServicesOptions{.servicesServer = options.servicesServer});
     engine::audio::RegisterWavClips(app, PARTYGAME_SOUNDS_DIR);
     std::unique_ptr<Desktop> desktop;
     if (options.headless)

@@ -2,11 +2,22 @@
 
 #include <charconv>
 #include <limits>
+#include <string_view>
+
+namespace {
+
+bool IsServicesUrl(const std::string& url) {
+    for (std::string_view scheme : {"http://", "https://"})
+        if (url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 const char* ClientOptions::Usage() {
     return "usage: partygame [--frames N] [--data-dir DIR] [--config FILE] [--build-type TYPE]"
            " [--play-store] [--steam] [--headless] [--screenshot FILE] [--mouse-as-touch]"
-           " [--help]\n"
+           " [--services-server URL] [--help]\n"
            "  --frames N           run N frames and exit (0: until quit or interrupted)\n"
            "  --data-dir DIR       the user data folder (preferences, local data)\n"
            "  --config FILE        read the build options from FILE (key = value lines)\n"
@@ -16,6 +27,8 @@ const char* ClientOptions::Usage() {
            "  --headless           run without a window even when there is a display\n"
            "  --screenshot FILE    write the last frame drawn to FILE as a PNG image\n"
            "  --mouse-as-touch     the primary mouse button acts as a finger on a touch screen\n"
+           "  --services-server URL  the services server (http://HOST:PORT or https://...) in place of\n"
+           "                       the services on this machine\n"
            "  --help               print this text and exit\n";
 }
 
@@ -55,6 +68,13 @@ bool ClientOptions::Parse(const std::vector<std::string>& args, ClientOptions& o
                 return false;
             }
             out.screenshot = *value;
+            ++i;
+        } else if (arg == "--services-server") {
+            if (!value || !IsServicesUrl(*value)) {
+                error = "--services-server needs a URL starting with http:// or https://";
+                return false;
+            }
+            out.servicesServer = *value;
             ++i;
         } else {
             error = "unknown argument: " + arg;

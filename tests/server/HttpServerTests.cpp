@@ -7,11 +7,14 @@
 #include <functional>
 #include <memory>
 
+#include "engine/App.h"
 #include "engine/log/Log.h"
 #include "server/ServicesHttpServer.h"
+#include "services/Services.h"
 #include "services/embedded/EmbeddedBackend.h"
 #include "services/remote/BackendJson.h"
 #include "services/remote/RemoteBackend.h"
+#include "tests/services/ServicesTestWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -342,6 +345,20 @@ TEST_F(HttpServerTest, RequestsItCannotServeAreRefusedWithClearMessages) {
     EXPECT_TRUE(capture_.Contains("/v1/lobbies/teleport answered 404"));
     for (const auto& entry : capture_.Entries())
         EXPECT_EQ(entry.text.find(token), std::string::npos) << entry.text;
+}
+
+TEST_F(HttpServerTest, ServicesNamingAServicesServerRunOnIt) {
+    engine::App app(engine::AppOptions{.name = "client", .dataDir = dir_.path() + "/client"});
+    services::Services client(app, {.servicesServer = server_->Url()});
+    ASSERT_NE(dynamic_cast<RemoteBackend*>(client.backend().get()), nullptr);
+    auto signIn = client.Authentication().SignInAnonymously();
+    servicestest::WaitFor(app, signIn);
+    signIn.Result();
+    // The lobby it creates is in the server's database.
+    auto create = client.Lobby().CreateLobby("over http", 4);
+    servicestest::WaitFor(app, create);
+    std::string guest = embedded_->accounts().CreateGuest(now_).sessionToken;
+    EXPECT_EQ(embedded_->lobbies().JoinByCode(guest, create.Result().lobbyCode, now_).name, "over http");
 }
 
 TEST(BackendJsonTest, TruncatedOrMistypedBodiesThrowBadJsonOnly) {

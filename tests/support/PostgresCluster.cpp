@@ -115,11 +115,46 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// Starts a process of its own session that waits until this process has ended, however it ends
+// (a crash, a kill at a timeout), and then runs `stop` and removes `folder`: a server must not
+// outlive its test.
+void StartWatchdog(const std::vector<std::string>& stop, const std::string& folder) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // A fixed script; the folder and the command reach it as arguments, never inside its text.
+    std::vector<std::string> args = {"/bin/sh", "-c", "cat >/dev/null; \"$@\"; rm -rf -- \"$0\"", folder};
+    args.insert(args.end(), stop.begin(), stop.end());
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(fds[0]);
+    if (rc != 0) {
+        ::close(fds[1]);
+        throw std::runtime_error("cannot start the cluster's watchdog");
+    }
+    // fds[1] stays open, close-on-exec, for the life of this process.
+}
+
 }  // namespace
 
 PostgresCluster::PostgresCluster() : binDir_(FindBinDir()) {
     dataDir_ = dir_.path() + "/data";
     logFile_ = dir_.path() + "/server.log";
+    std::vector<std::string> stop = {binDir_ + "/pg_ctl", "stop", "-m", "immediate", "-D", dataDir_};
+    if (RunningAsRoot()) stop.insert(stop.begin(), {"runuser", "-u", ServerUser, "--"});
+    StartWatchdog(stop, dir_.path());
     const std::string socketDir = dir_.path() + "/socket";
     std::filesystem::create_directory(socketDir);
     if (RunningAsRoot()) {

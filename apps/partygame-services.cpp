@@ -1,0 +1,166 @@
+// The services server: sign-in, lobbies, relay allocations and cloud records over HTTP, stored in
+// PostgreSQL.
+//
+//   partygame-services [--listen ADDR:PORT] [--database CONNSTRING] [--cert FILE --key FILE]
+//                      [--relay HOST:PORT] [--threads N] [--help]
+//
+// The database is --database, or the environment variable PARTYGAME_DATABASE_URL when the option is
+// not given; the connection string may hold a password, so it is never printed. With a certificate
+// and a key the server speaks HTTPS. It holds no state of its own, so several may serve one
+// database. Logs go to stderr. A bad option exits with status 2; a database that cannot be opened
+// or an address that cannot be bound exits with status 1. SIGINT and SIGTERM stop it.
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/log/Log.h"
+#include "server/ServerBackend.h"
+#include "server/ServicesHttpServer.h"
+#include "services/Services.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};  // set by SIGINT/SIGTERM; read by main's wait loop
+
+void OnSignal(int) {
+    stopRequested.store(true);
+}
+
+constexpr const char* kUsage =
+    "usage: partygame-services [--listen ADDR:PORT] [--database CONNSTRING] [--cert FILE --key FILE]\n"
+    "                          [--relay HOST:PORT] [--threads N] [--help]\n"
+    "  --listen ADDR:PORT   address and TCP port to serve on (default 127.0.0.1:8480)\n"
+    "  --database CONN      the PostgreSQL database (default: $PARTYGAME_DATABASE_URL)\n"
+    "  --cert FILE          TLS certificate (PEM); with --key the server speaks HTTPS\n"
+    "  --key FILE           TLS private key (PEM)\n"
+    "  --relay HOST:PORT    the UDP relay that relay allocations name\n"
+    "  --threads N          requests served at once, 1 to 256 (default 8)\n";
+
+struct ServerOptions {
+    server::HttpServerOptions http;
+    std::string database;
+    std::string relayHost;
+    uint16_t relayPort = 0;
+    bool help = false;
+};
+
+// "HOST:PORT" with a port of 0 to 65535.
+bool ParseEndpoint(const std::string& text, std::string& host, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data() + colon + 1, end, value);
+    if (error != std::errc() || stop != end || value > 65535) return false;
+    host = text.substr(0, colon);
+    port = uint16_t(value);
+    return true;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, ServerOptions& options, std::string& error) {
+    options.http.port = 8480;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help") {
+            options.help = true;
+            return true;
+        }
+        if (arg != "--listen" && arg != "--database" && arg != "--cert" && arg != "--key" &&
+            arg != "--relay" && arg != "--threads") {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (i + 1 == args.size() || args[i + 1].empty()) {
+            error = arg + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (arg == "--listen") {
+            if (!ParseEndpoint(value, options.http.listenAddress, options.http.port)) {
+                error = "--listen needs ADDR:PORT with a port of 0 to 65535";
+                return false;
+            }
+        } else if (arg == "--database") {
+            options.database = value;
+        } else if (arg == "--cert") {
+            options.http.certFile = value;
+        } else if (arg == "--key") {
+            options.http.keyFile = value;
+        } else if (arg == "--relay") {
+            if (!ParseEndpoint(value, options.relayHost, options.relayPort) || options.relayPort == 0) {
+                error = "--relay needs HOST:PORT with a port of 1 to 65535";
+                return false;
+            }
+        } else {
+            const char* end = value.data() + value.size();
+            auto [stop, parseError] = std::from_chars(value.data(), end, options.http.threads);
+            if (parseError != std::errc() || stop != end || options.http.threads < 1 ||
+                options.http.threads > 256) {
+                error = "--threads needs a whole number from 1 to 256";
+                return false;
+            }
+        }
+    }
+    if (options.http.certFile.empty() != options.http.keyFile.empty()) {
+        error = "--cert and --key go together";
+        return false;
+    }
+    if (options.database.empty()) {
+        const char* fromEnvironment = std::getenv("PARTYGAME_DATABASE_URL");
+        if (fromEnvironment != nullptr) options.database = fromEnvironment;
+    }
+    if (options.database.empty()) {
+        error = "no database: give --database or set PARTYGAME_DATABASE_URL";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    ServerOptions options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        std::cerr << error << "\n" << kUsage;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    engine::Log log;
+    // A database connection for each request served at once.
+    auto backend = std::make_shared<server::ServerBackend>(options.database, options.http.threads);
+    // SEAM (relay endpoint): the stores on PostgreSQL do not take the relay's endpoint yet; once
+    // they do, pass options.relayHost:options.relayPort here so that allocations name the relay.
+    if (!options.relayHost.empty())
+        log.Warning("services server: --relay is not wired to the allocations yet; they name the hosts");
+    try {
+        backend->Open();
+    } catch (const std::exception& e) {
+        // The database's own message, never the connection string.
+        log.Error(std::string("services server: the database cannot be opened: ") + e.what());
+        return 1;
+    }
+
+    server::ServicesHttpServer http(backend, services::WallClockSeconds, options.http, log);
+    if (!http.Start()) return 1;
+    log.Info("services server: serving on " + http.Url());
+    while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    log.Info("services server: stopping");
+    http.Stop();
+    return 0;
+}
