@@ -19,9 +19,7 @@ using services::AuthenticationException;
 using servicestest::Client;
 using servicestest::ServicesWorld;
 
-class AuthenticationServiceTests : public servicestest::BackendTest {};
-INSTANTIATE_TEST_SUITE_P(, AuthenticationServiceTests, ::testing::ValuesIn(servicestest::BackendKinds()),
-                         servicestest::KindName);
+SERVICES_BACKEND_SUITE(AuthenticationServiceTests);
 
 TEST_P(AuthenticationServiceTests, GuestSignInResumesTheStoredSessionAndStartsAFreshAccountWithoutOne) {
     ServicesWorld world(GetParam());

@@ -15,9 +15,7 @@ using servicestest::ServicesWorld;
 
 using Items = std::map<std::string, std::string>;
 
-class CloudSaveServiceTests : public servicestest::BackendTest {};
-INSTANTIATE_TEST_SUITE_P(, CloudSaveServiceTests, ::testing::ValuesIn(servicestest::BackendKinds()),
-                         servicestest::KindName);
+SERVICES_BACKEND_SUITE(CloudSaveServiceTests);
 
 TEST_P(CloudSaveServiceTests, SavedItemsComeBackAndLaterSavesReplaceOnlyTheirKeys) {
     ServicesWorld world(GetParam());

@@ -42,9 +42,7 @@ std::vector<std::string> Names(const std::vector<Lobby>& lobbies) {
     return names;
 }
 
-class LobbyServiceTests : public servicestest::BackendTest {};
-INSTANTIATE_TEST_SUITE_P(, LobbyServiceTests, ::testing::ValuesIn(servicestest::BackendKinds()),
-                         servicestest::KindName);
+SERVICES_BACKEND_SUITE(LobbyServiceTests);
 
 TEST_P(LobbyServiceTests, LobbyLifecycleAcrossTwoApps) {
     ServicesWorld world(GetParam());

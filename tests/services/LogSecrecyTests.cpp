@@ -23,9 +23,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return hex;
 }
 
-class LogSecrecyTests : public servicestest::BackendTest {};
-INSTANTIATE_TEST_SUITE_P(, LogSecrecyTests, ::testing::ValuesIn(servicestest::BackendKinds()),
-                         servicestest::KindName);
+SERVICES_BACKEND_SUITE(LogSecrecyTests);
 
 TEST_P(LogSecrecyTests, NoPasswordTokenCodeOrKeyReachesTheLog) {
     ServicesWorld world(GetParam());

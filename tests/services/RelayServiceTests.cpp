@@ -14,9 +14,7 @@ using services::RelayServiceException;
 using servicestest::Client;
 using servicestest::ServicesWorld;
 
-class RelayServiceTests : public servicestest::BackendTest {};
-INSTANTIATE_TEST_SUITE_P(, RelayServiceTests, ::testing::ValuesIn(servicestest::BackendKinds()),
-                         servicestest::KindName);
+SERVICES_BACKEND_SUITE(RelayServiceTests);
 
 TEST_P(RelayServiceTests, AClientJoinsTheHostAllocationByItsJoinCode) {
     ServicesWorld world(GetParam());

@@ -11,9 +11,7 @@ namespace {
 using servicestest::Client;
 using servicestest::ServicesWorld;
 
-class ServicesCoreTests : public servicestest::BackendTest {};
-INSTANTIATE_TEST_SUITE_P(, ServicesCoreTests, ::testing::ValuesIn(servicestest::BackendKinds()),
-                         servicestest::KindName);
+SERVICES_BACKEND_SUITE(ServicesCoreTests);
 
 TEST_P(ServicesCoreTests, CoreStartsOnceAndReportsAFailedStart) {
     ServicesWorld world(GetParam());

@@ -154,6 +154,13 @@ inline void PrintTo(const BackendKind& kind, std::ostream* out) {
     *out << kind.name;
 }
 
+// Declares the suite of TEST_P behaviour tests `suite`, run on each of BackendKinds() and named
+// after the kind ("suite.Test/Embedded").
+#define SERVICES_BACKEND_SUITE(suite)                                                      \
+    class suite : public ::servicestest::BackendTest {};                                   \
+    INSTANTIATE_TEST_SUITE_P(, suite, ::testing::ValuesIn(::servicestest::BackendKinds()), \
+                             ::servicestest::KindName)
+
 // Several clients on one back end in a temporary folder, with one test clock.
 class ServicesWorld {
 public:
