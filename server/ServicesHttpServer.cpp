@@ -154,6 +154,8 @@ int StatusOf(const services::RequestFailedException& error) {
                 return 401;
             case AuthenticationErrorCode::BannedUser:
                 return 403;
+            case AuthenticationErrorCode::TooManyAttempts:
+                return 429;
             case AuthenticationErrorCode::AlreadyLinked:
             case AuthenticationErrorCode::UsernameTaken:
             case AuthenticationErrorCode::SignInInProgress:
@@ -279,6 +281,9 @@ private:
         int threads = options_.threads > 0 ? options_.threads : 1;
         http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
         http.set_payload_max_length(options_.maxBodyBytes);
+        // Each open connection holds one of the pool's threads while it waits for its next request,
+        // so an idle client lets go of its thread soon and others are served.
+        http.set_keep_alive_timeout(1);
         http.Get(routes::Health, [this](const httplib::Request&, httplib::Response& response) {
             try {
                 backend_->Open();

@@ -241,6 +241,7 @@ TEST_F(HttpServerTest, RefusalsKeepTheirTypeCodeAndMessageAndHttpStatus) {
         {[] { throw AuthenticationException(AuthenticationErrorCode::BannedUser, "auth 2"); }, 403},
         {[] { throw AuthenticationException(AuthenticationErrorCode::UsernameTaken, "auth 3"); }, 409},
         {[] { throw AuthenticationException(AuthenticationErrorCode::InvalidParameters, "auth 4"); }, 400},
+        {[] { throw AuthenticationException(AuthenticationErrorCode::TooManyAttempts, "auth 5"); }, 429},
         {[] { throw LobbyServiceException(LobbyExceptionReason::Unauthorized, "lobby 1"); }, 401},
         {[] { throw LobbyServiceException(LobbyExceptionReason::Forbidden, "lobby 2"); }, 403},
         {[] { throw LobbyServiceException(LobbyExceptionReason::LobbyNotFound, "lobby 3"); }, 404},
