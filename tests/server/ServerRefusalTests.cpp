@@ -185,4 +185,33 @@ TEST_F(ServerRefusalTests, APlayerReachesNoOtherPlayersRecords) {
     EXPECT_EQ(seen.players[0].connectionInfo, "");
 }
 
+// JSON that parses but carries what no text or field may hold: escapes that decode to a NUL or to half
+// a UTF-16 pair, and nesting deep enough to exhaust a recursive reader. Each is refused as a bad
+// request, and the server goes on serving.
+TEST_F(ServerRefusalTests, EscapedTextThatIsNotValidAndDeepNestingAreRefused) {
+    const std::string token = remote->accounts().CreateGuest(0).sessionToken;
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    struct Case {
+        const char* what;
+        const char* route;
+        std::string body;
+        std::string service;
+    };
+    const std::vector<Case> cases = {
+        {"an escaped NUL", routes::UpdatePlayerName, R"({"name":"a\u0000b"})", "auth"},
+        {"an escaped NUL in a cloud value", routes::SaveCloudItems, R"({"items":{"k":"a\u0000b"}})",
+         "cloudsave"},
+        {"half a surrogate pair", routes::UpdatePlayerName, R"({"name":"\ud800"})", "server"},
+        {"a deeply nested body", routes::LobbyHeartbeat, deep, "server"},
+        {"a deeply nested field", routes::LobbyHeartbeat, R"({"lobbyId":)" + deep + "}", "server"},
+    };
+    for (const Case& c : cases) {
+        Answer answer = Post(server, c.route, token, c.body);
+        EXPECT_EQ(answer.status, 400) << c.what;
+        EXPECT_EQ(answer.error.service, c.service) << c.what;
+    }
+    EXPECT_EQ(remote->cloudSaves().LoadAll(token).size(), 0u);
+    EXPECT_FALSE(remote->accounts().GetPlayerName(token, true).empty());
+}
+
 }  // namespace
