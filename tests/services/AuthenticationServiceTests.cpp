@@ -19,8 +19,10 @@ using services::AuthenticationException;
 using servicestest::Client;
 using servicestest::ServicesWorld;
 
-TEST(AuthenticationServiceTests, GuestSignInResumesTheStoredSessionAndStartsAFreshAccountWithoutOne) {
-    ServicesWorld world;
+SERVICES_BACKEND_SUITE(AuthenticationServiceTests);
+
+TEST_P(AuthenticationServiceTests, GuestSignInResumesTheStoredSessionAndStartsAFreshAccountWithoutOne) {
+    ServicesWorld world(GetParam());
     std::string firstId;
     {
         Client& first = world.Add("player");
@@ -50,8 +52,8 @@ TEST(AuthenticationServiceTests, GuestSignInResumesTheStoredSessionAndStartsAFre
     EXPECT_NE(other.auth().PlayerId(), restarted.auth().PlayerId());
 }
 
-TEST(AuthenticationServiceTests, TheSessionTokenFileIsReadableByTheUserOnly) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, TheSessionTokenFileIsReadableByTheUserOnly) {
+    ServicesWorld world(GetParam());
     Client& c = world.AddGuest("player");
     services::backend::SessionFile file(world.DataDir("player"));
     struct stat info {};
@@ -76,8 +78,8 @@ engine::Task<void> SignInThenNote(services::AuthenticationService& auth, std::ve
     seen.push_back("resumed");
 }
 
-TEST(AuthenticationServiceTests, SignInEventsAndAwaitersRunOnTheMainThread) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, SignInEventsAndAwaitersRunOnTheMainThread) {
+    ServicesWorld world(GetParam());
     Client& c = world.Add("player");
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::string> seen;
@@ -102,8 +104,8 @@ TEST(AuthenticationServiceTests, SignInEventsAndAwaitersRunOnTheMainThread) {
     EXPECT_EQ(seen, (std::vector<std::string>{"in 1", "resumed", "out 0"}));
 }
 
-TEST(AuthenticationServiceTests, UsernamePasswordRegistrationSignInAndTheirRefusals) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, UsernamePasswordRegistrationSignInAndTheirRefusals) {
+    ServicesWorld world(GetParam());
     Client& alice = world.Add("alice");
     alice.Await(alice.auth().SignUpWithUsernamePassword("Alice.Tester", "correct horse"));
     std::string aliceId = alice.auth().PlayerId();
@@ -153,8 +155,8 @@ TEST(AuthenticationServiceTests, UsernamePasswordRegistrationSignInAndTheirRefus
     EXPECT_EQ(restarted.auth().PlayerId(), aliceId);
 }
 
-TEST(AuthenticationServiceTests, PlayerNamesAreGeneratedOnceAndUpdatedWithANewSuffix) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, PlayerNamesAreGeneratedOnceAndUpdatedWithANewSuffix) {
+    ServicesWorld world(GetParam());
     Client& c = world.AddGuest("player");
     EXPECT_EQ(c.Await(c.auth().GetPlayerName(false)), "");  // none yet, none asked for
 
@@ -175,12 +177,12 @@ TEST(AuthenticationServiceTests, PlayerNamesAreGeneratedOnceAndUpdatedWithANewSu
               AuthenticationErrorCode::NotSignedIn);
 }
 
-TEST(AuthenticationServiceTests, LinkingKeepsTheAccountAndRefusesAnAccountLinkedElsewhere) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, LinkingKeepsTheAccountAndRefusesAnAccountLinkedElsewhere) {
+    ServicesWorld world(GetParam());
     services::ServicesOptions withGames;
     withGames.makeGameServices = [&world](engine::App& app, auto, auto clock) {
         return std::make_unique<services::embedded::SimulatedGameServices>(
-            app, services::embedded::MinterOf(world.backend), clock,
+            app, services::embedded::MinterOf(world.stores), clock,
             services::embedded::SimulatedGameServicesAccount{"ext-42", "Gamer"});
     };
     Client& guest = world.Add("guest", withGames);
@@ -207,15 +209,15 @@ TEST(AuthenticationServiceTests, LinkingKeepsTheAccountAndRefusesAnAccountLinked
 
     // Another guest may not take over the same game-services account.
     Client& other = world.AddGuest("other");
-    std::string otherCode = world.backend->accounts().IssueAccessCode(services::GameServicesProvider,
-                                                                      "ext-42", world.clock.Now());
+    std::string otherCode =
+        world.stores->accounts().IssueAccessCode(services::GameServicesProvider, "ext-42", world.clock.Now());
     EXPECT_EQ(other.Fail<AuthenticationException>(other.auth().LinkWithGameServices(otherCode)).code(),
               AuthenticationErrorCode::AlreadyLinked);
     EXPECT_TRUE(other.auth().LinkedIdentities().empty());
 }
 
-TEST(AuthenticationServiceTests, DeletingTheAccountSignsOutAndItsStoredSessionStopsWorking) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, DeletingTheAccountSignsOutAndItsStoredSessionStopsWorking) {
+    ServicesWorld world(GetParam());
     Client& c = world.AddGuest("player");
     std::string id = c.auth().PlayerId();
     c.Await(c.services.CloudSave().Save({{"currency", "{\"Quazels\":150}"}}));
@@ -239,11 +241,11 @@ TEST(AuthenticationServiceTests, DeletingTheAccountSignsOutAndItsStoredSessionSt
     EXPECT_TRUE(stale.Await(stale.services.CloudSave().LoadAll()).empty());
 }
 
-TEST(AuthenticationServiceTests, ABannedAccountCannotSignInOrUseItsSession) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, ABannedAccountCannotSignInOrUseItsSession) {
+    ServicesWorld world(GetParam());
     Client& c = world.AddGuest("player");
     std::string id = c.auth().PlayerId();
-    world.backend->accounts().SetBanned(id, true);
+    world.stores->accounts().SetBanned(id, true);
 
     // Its running session no longer reaches the other services...
     EXPECT_EQ(c.Fail<services::LobbyServiceException>(c.lobby().CreateLobby("Lobby", 4)).reason(),
@@ -254,13 +256,13 @@ TEST(AuthenticationServiceTests, ABannedAccountCannotSignInOrUseItsSession) {
               AuthenticationErrorCode::BannedUser);
     EXPECT_TRUE(c.auth().SessionTokenExists());  // banned is not invalid: the token is kept
 
-    world.backend->accounts().SetBanned(id, false);
+    world.stores->accounts().SetBanned(id, false);
     c.Await(c.auth().SignInAnonymously());
     EXPECT_EQ(c.auth().PlayerId(), id);
 }
 
-TEST(AuthenticationServiceTests, ASecondSignInWhileOneIsRunningIsRefused) {
-    ServicesWorld world;
+TEST_P(AuthenticationServiceTests, ASecondSignInWhileOneIsRunningIsRefused) {
+    ServicesWorld world(GetParam());
     Client& c = world.Add("player");
     auto first = c.auth().SignInAnonymously();
     auto second = c.auth().SignInAnonymously();

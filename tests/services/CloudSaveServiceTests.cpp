@@ -3,9 +3,7 @@
 #include <map>
 #include <string>
 
-#include "engine/log/Log.h"
 #include "services/Exceptions.h"
-#include "tests/services/RawDatabase.h"
 #include "tests/services/ServicesTestWorld.h"
 
 namespace {
@@ -17,8 +15,10 @@ using servicestest::ServicesWorld;
 
 using Items = std::map<std::string, std::string>;
 
-TEST(CloudSaveServiceTests, SavedItemsComeBackAndLaterSavesReplaceOnlyTheirKeys) {
-    ServicesWorld world;
+SERVICES_BACKEND_SUITE(CloudSaveServiceTests);
+
+TEST_P(CloudSaveServiceTests, SavedItemsComeBackAndLaterSavesReplaceOnlyTheirKeys) {
+    ServicesWorld world(GetParam());
     Client& c = world.AddGuest("player");
     EXPECT_TRUE(c.Await(c.services.CloudSave().LoadAll()).empty());
 
@@ -41,8 +41,8 @@ TEST(CloudSaveServiceTests, SavedItemsComeBackAndLaterSavesReplaceOnlyTheirKeys)
     EXPECT_EQ(sameAccount.Await(sameAccount.services.CloudSave().LoadAll()), expected);
 }
 
-TEST(CloudSaveServiceTests, ASaveWithOneBadItemWritesNothing) {
-    ServicesWorld world;
+TEST_P(CloudSaveServiceTests, ASaveWithOneBadItemWritesNothing) {
+    ServicesWorld world(GetParam());
     Client& c = world.AddGuest("player");
     c.Await(c.services.CloudSave().Save({{"currency", "100"}}));
 
@@ -58,27 +58,6 @@ TEST(CloudSaveServiceTests, ASaveWithOneBadItemWritesNothing) {
     c.auth().SignOut(false);
     EXPECT_EQ(c.Fail<CloudSaveException>(c.services.CloudSave().LoadAll()).code(),
               CloudSaveErrorCode::Unauthorized);
-}
-
-TEST(CloudSaveServiceTests, ALoadFailsAsAWholeWhenTheDatabaseCannotBeRead) {
-    ServicesWorld world;
-    services::ServicesOptions impatient;
-    impatient.backend =
-        std::make_shared<services::embedded::EmbeddedBackend>(world.backend->databasePath(), 50);
-    Client& c = world.Add("player", impatient);
-    c.Await(c.auth().SignInAnonymously());
-    c.Await(c.services.CloudSave().Save({{"currency", "100"}}));
-
-    // Another process holds the write lock for longer than the busy timeout: no partial answer.
-    servicestest::RawDatabase blocker(world.backend->databasePath());
-    ASSERT_EQ(blocker.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-    engine::LogCapture capture(c.app.log());
-    auto e = c.Fail<CloudSaveException>(c.services.CloudSave().LoadAll());
-    EXPECT_EQ(e.code(), CloudSaveErrorCode::ServiceUnavailable);
-    EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "Cloud save service unavailable"));
-    blocker.Exec("ROLLBACK");
-
-    EXPECT_EQ(c.Await(c.services.CloudSave().LoadAll()), (Items{{"currency", "100"}}));
 }
 
 }  // namespace

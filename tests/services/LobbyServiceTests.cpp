@@ -42,8 +42,10 @@ std::vector<std::string> Names(const std::vector<Lobby>& lobbies) {
     return names;
 }
 
-TEST(LobbyServiceTests, LobbyLifecycleAcrossTwoApps) {
-    ServicesWorld world;
+SERVICES_BACKEND_SUITE(LobbyServiceTests);
+
+TEST_P(LobbyServiceTests, LobbyLifecycleAcrossTwoApps) {
+    ServicesWorld world(GetParam());
     Client& host = world.AddGuest("host");
     Client& guest = world.AddGuest("guest");
 
@@ -99,8 +101,8 @@ TEST(LobbyServiceTests, LobbyLifecycleAcrossTwoApps) {
               LobbyExceptionReason::LobbyNotFound);
 }
 
-TEST(LobbyServiceTests, JoinRefusalsCarryTheirReasonCodes) {
-    ServicesWorld world;
+TEST_P(LobbyServiceTests, JoinRefusalsCarryTheirReasonCodes) {
+    ServicesWorld world(GetParam());
     Client& host = world.AddGuest("host");
     Client& second = world.AddGuest("second");
     Client& third = world.AddGuest("third");
@@ -144,8 +146,8 @@ TEST(LobbyServiceTests, JoinRefusalsCarryTheirReasonCodes) {
     EXPECT_EQ(ReasonOf(third, lobby.QueryLobbies()), LobbyExceptionReason::Unauthorized);
 }
 
-TEST(LobbyServiceTests, QuickJoinPicksAnOpenLobbyOfTheSameVersion) {
-    ServicesWorld world;
+TEST_P(LobbyServiceTests, QuickJoinPicksAnOpenLobbyOfTheSameVersion) {
+    ServicesWorld world(GetParam());
     Client& host = world.AddGuest("host");
     Client& player = world.AddGuest("player");
     Lobby older = host.Await(host.lobby().CreateLobby("Older version", 8, GameLobby("1.0")));
@@ -172,8 +174,8 @@ TEST(LobbyServiceTests, QuickJoinPicksAnOpenLobbyOfTheSameVersion) {
     EXPECT_EQ(player.Await(player.lobby().QuickJoinLobby({})).id, older.id);
 }
 
-TEST(LobbyServiceTests, QueryFiltersOrdersAndPages) {
-    ServicesWorld world;
+TEST_P(LobbyServiceTests, QueryFiltersOrdersAndPages) {
+    ServicesWorld world(GetParam());
     Client& host = world.AddGuest("host");
     Client& viewer = world.AddGuest("viewer");
     for (int i = 0; i < 12; ++i) {
@@ -211,8 +213,8 @@ TEST(LobbyServiceTests, QueryFiltersOrdersAndPages) {
     EXPECT_EQ(ReasonOf(viewer, viewer.lobby().QueryLobbies(bad)), LobbyExceptionReason::BadRequest);
 }
 
-TEST(LobbyServiceTests, ALobbyWithoutHeartbeatFor30SecondsDisappears) {
-    ServicesWorld world;
+TEST_P(LobbyServiceTests, ALobbyWithoutHeartbeatFor30SecondsDisappears) {
+    ServicesWorld world(GetParam());
     Client& host = world.AddGuest("host");
     Client& viewer = world.AddGuest("viewer");
     Lobby lobby = host.Await(host.lobby().CreateLobby("Kept alive", 4, GameLobby("1.0")));
@@ -229,8 +231,8 @@ TEST(LobbyServiceTests, ALobbyWithoutHeartbeatFor30SecondsDisappears) {
               LobbyExceptionReason::LobbyNotFound);
 }
 
-TEST(LobbyServiceTests, OnlyTheHostChangesTheLobbyAndPlayersRemoveOnlyThemselves) {
-    ServicesWorld world;
+TEST_P(LobbyServiceTests, OnlyTheHostChangesTheLobbyAndPlayersRemoveOnlyThemselves) {
+    ServicesWorld world(GetParam());
     Client& host = world.AddGuest("host");
     Client& a = world.AddGuest("a");
     Client& b = world.AddGuest("b");
@@ -268,8 +270,8 @@ TEST(LobbyServiceTests, OnlyTheHostChangesTheLobbyAndPlayersRemoveOnlyThemselves
     EXPECT_EQ(ReasonOf(a, a.lobby().JoinLobbyById(lobby.id)), LobbyExceptionReason::LobbyNotFound);
 }
 
-TEST(LobbyServiceTests, SimultaneousJoinsNeverOvershootThePlayerLimit) {
-    ServicesWorld world;
+TEST_P(LobbyServiceTests, SimultaneousJoinsNeverOvershootThePlayerLimit) {
+    ServicesWorld world(GetParam());
     Client& host = world.AddGuest("host");
     Lobby lobby = host.Await(host.lobby().CreateLobby("Three seats", 3, GameLobby("1.0")));
     std::vector<Client*> joiners;

@@ -2,6 +2,7 @@
 #include <sodium.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,17 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return hex;
 }
 
-TEST(LogSecrecyTests, NoPasswordTokenCodeOrKeyReachesTheLog) {
-    ServicesWorld world;
+SERVICES_BACKEND_SUITE(LogSecrecyTests);
+
+TEST_P(LogSecrecyTests, NoPasswordTokenCodeOrKeyReachesTheLog) {
+    ServicesWorld world(GetParam());
     Client& host = world.Add("host");
     Client& guest = world.Add("guest");
     engine::LogCapture hostLog(host.app.log());
     engine::LogCapture guestLog(guest.app.log());
+    // A services server logs its failed requests: those lines keep the secrets too.
+    std::optional<engine::LogCapture> serverLog;
+    if (engine::Log* log = world.stores->ServerLog()) serverLog.emplace(*log);
     const std::string password = "hunter2-very-secret";
 
     host.Await(host.auth().SignUpWithUsernamePassword("hostuser", password));
@@ -63,6 +69,10 @@ TEST(LogSecrecyTests, NoPasswordTokenCodeOrKeyReachesTheLog) {
                                         std::string(allocation.key.begin(), allocation.key.end())};
     std::vector<engine::LogCapture::Entry> lines = hostLog.Entries();
     for (const auto& entry : guestLog.Entries()) lines.push_back(entry);
+    if (serverLog) {
+        EXPECT_FALSE(serverLog->Entries().empty());  // the refused sign-in and join were logged
+        for (const auto& entry : serverLog->Entries()) lines.push_back(entry);
+    }
     EXPECT_TRUE(hostLog.Contains("Signed in player"));  // the log is not just empty
     EXPECT_TRUE(guestLog.Contains(engine::LogLevel::Error, "Unobserved"));
     for (const auto& line : lines)

@@ -18,12 +18,12 @@ public:
 };
 
 TEST(MultiProcessTests, TwoProcessesSeeEachOthersLobbiesThroughOneDatabaseFile) {
-    ServicesWorld world(true);
+    ServicesWorld world(servicestest::EmbeddedKind(), true);
     Client& host = world.AddGuest("host");
     services::Lobby lobby = host.Await(host.lobby().CreateLobby("Parent Lobby", 4));
 
     HelperProcess helper(
-        {world.backend->databasePath(), world.DataDir("helper"), "join-and-host", lobby.lobbyCode});
+        {world.embedded().databasePath(), world.DataDir("helper"), "join-and-host", lobby.lobbyCode});
     ASSERT_EQ(helper.Wait(), 0) << helper.output();
     EXPECT_NE(helper.output().find("joined " + lobby.id + " 2"), std::string::npos) << helper.output();
 
@@ -37,12 +37,12 @@ TEST(MultiProcessTests, TwoProcessesSeeEachOthersLobbiesThroughOneDatabaseFile) 
 }
 
 TEST(MultiProcessTests, WritesOfTwoProcessesAtOnceAllSucceed) {
-    ServicesWorld world(true);
+    ServicesWorld world(servicestest::EmbeddedKind(), true);
     Client& parent = world.AddGuest("parent");
     constexpr int Saves = 300;
 
     HelperProcess helper(
-        {world.backend->databasePath(), world.DataDir("helper"), "save", std::to_string(Saves)});
+        {world.embedded().databasePath(), world.DataDir("helper"), "save", std::to_string(Saves)});
     for (int i = 0; i < Saves; ++i)
         parent.Await(parent.services.CloudSave().Save({{"parent_" + std::to_string(i), std::to_string(i)}}));
     ASSERT_EQ(helper.Wait(), 0) << helper.output();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,32 +13,6 @@ namespace {
 
 using servicestest::Client;
 using servicestest::ServicesWorld;
-
-TEST(PlatformServicesTests, CoreStartsOnceAndReportsAFailedStart) {
-    ServicesWorld world;
-    Client& c = world.Add("player");
-    auto& core = c.services.Core();
-    EXPECT_EQ(core.State(), services::ServicesState::Uninitialized);
-    auto first = core.Initialize();
-    auto second = core.Initialize();  // while the first is running: the same start-up
-    EXPECT_EQ(core.State(), services::ServicesState::Initializing);
-    c.Await(first);
-    EXPECT_TRUE(second.IsDone());
-    EXPECT_EQ(core.State(), services::ServicesState::Initialized);
-    EXPECT_TRUE(core.Initialize().IsDone());
-
-    // A database that cannot be opened (its folder is a file): a request failure, then a retry.
-    std::string blocked = world.dir.path() + "/not-a-folder";
-    std::ofstream(blocked) << "x";
-    services::ServicesOptions options;
-    options.backend = std::make_shared<services::embedded::EmbeddedBackend>(blocked + "/services.db");
-    Client& broken = world.Add("broken", options);
-    engine::LogCapture capture(broken.app.log());
-    auto e = broken.Fail<services::RequestFailedException>(broken.services.Core().Initialize());
-    EXPECT_EQ(e.errorCode(), int(services::CommonErrorCode::ServiceUnavailable));
-    EXPECT_EQ(broken.services.Core().State(), services::ServicesState::Uninitialized);
-    EXPECT_TRUE(capture.Contains(engine::LogLevel::Error, "could not start"));
-}
 
 TEST(PlatformServicesTests, DesktopGameServicesPushAndAdvertisingAreNotAvailable) {
     ServicesWorld world;

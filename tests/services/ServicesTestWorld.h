@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 
 #include "engine/App.h"
 #include "engine/Task.h"
+#include "engine/log/Log.h"
 #include "services/Services.h"
 #include "services/embedded/EmbeddedBackend.h"
 #include "tests/support/TempDir.h"
@@ -85,14 +89,87 @@ struct Client {
     services::Services services;
 };
 
+// The back end of a world, of one kind, and the stores behind it as the services' operator reaches
+// them (issuing access codes for the simulated game services, banning, checking relay keys): never
+// through a client.
+class WorldBackend {
+public:
+    virtual ~WorldBackend() = default;
+    // What the world's clients are given.
+    virtual std::shared_ptr<services::backend::ServicesBackend> ClientBackend() = 0;
+    virtual services::embedded::AccountStore& accounts() = 0;
+    virtual services::embedded::RelayStore& relay() = 0;
+    // A back end of this kind that cannot start: its database cannot be opened, its server is not
+    // reached.
+    virtual std::shared_ptr<services::backend::ServicesBackend> Unreachable() = 0;
+    // The log of the services server, or null when the clients reach the stores directly.
+    virtual engine::Log* ServerLog() { return nullptr; }
+};
+
+// A kind of back end the behaviour tests run on: `make` builds one in a world's folder, on the
+// world's services clock.
+struct BackendKind {
+    std::string name;
+    std::function<std::unique_ptr<WorldBackend>(const std::string& dir, std::function<double()> clock)> make;
+};
+
+// The embedded back end: one database file in the world's folder.
+inline BackendKind EmbeddedKind() {
+    class Embedded : public WorldBackend {
+    public:
+        explicit Embedded(const std::string& dir)
+            : dir_(dir),
+              backend_(std::make_shared<services::embedded::EmbeddedBackend>(
+                  services::embedded::EmbeddedBackend::DatabasePath(dir))) {}
+        std::shared_ptr<services::backend::ServicesBackend> ClientBackend() override { return backend_; }
+        services::embedded::AccountStore& accounts() override { return backend_->accounts(); }
+        services::embedded::RelayStore& relay() override { return backend_->relay(); }
+        std::shared_ptr<services::backend::ServicesBackend> Unreachable() override {
+            // A database whose folder is a file.
+            const std::string blocked = dir_ + "/not-a-folder";
+            std::ofstream(blocked) << "x";
+            return std::make_shared<services::embedded::EmbeddedBackend>(blocked + "/services.db");
+        }
+
+    private:
+        std::string dir_;
+        std::shared_ptr<services::embedded::EmbeddedBackend> backend_;
+    };
+    return {"Embedded", [](const std::string& dir, std::function<double()>) -> std::unique_ptr<WorldBackend> {
+                return std::make_unique<Embedded>(dir);
+            }};
+}
+
+// The back-end kinds the behaviour tests of this test program run on (each test folder's own file
+// defines them).
+std::vector<BackendKind> BackendKinds();
+
+// A behaviour test of the services, run once on each of BackendKinds().
+class BackendTest : public ::testing::TestWithParam<BackendKind> {};
+
+inline std::string KindName(const ::testing::TestParamInfo<BackendKind>& info) {
+    return info.param.name;
+}
+inline void PrintTo(const BackendKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
+// Declares the suite of TEST_P behaviour tests `suite`, run on each of BackendKinds() and named
+// after the kind ("suite.Test/Embedded").
+#define SERVICES_BACKEND_SUITE(suite)                                                      \
+    class suite : public ::servicestest::BackendTest {};                                   \
+    INSTANTIATE_TEST_SUITE_P(, suite, ::testing::ValuesIn(::servicestest::BackendKinds()), \
+                             ::servicestest::KindName)
+
 // Several clients on one back end in a temporary folder, with one test clock.
 class ServicesWorld {
 public:
     // `wallClock`: the services use the real clock (as another process on the machine does).
-    explicit ServicesWorld(bool wallClock = false)
+    explicit ServicesWorld(const BackendKind& kind = EmbeddedKind(), bool wallClock = false)
         : wallClock_(wallClock),
-          backend(std::make_shared<services::embedded::EmbeddedBackend>(
-              services::embedded::EmbeddedBackend::DatabasePath(dir.path()))) {}
+          stores(kind.make(dir.path(),
+                           wallClock ? std::function<double()>(services::WallClockSeconds) : clock.Fn())),
+          backend(stores->ClientBackend()) {}
 
     // A client with its own data folder `name` (so its own stored session), on the world's back
     // end unless `options` names another (another busy timeout, a database elsewhere).
@@ -112,13 +189,21 @@ public:
     }
     std::string DataDir(const std::string& name) const { return dir.path() + "/" + name; }
 
+    // The embedded back end of an embedded world, for the tests of its database file.
+    services::embedded::EmbeddedBackend& embedded() {
+        auto* file = dynamic_cast<services::embedded::EmbeddedBackend*>(backend.get());
+        if (file == nullptr) throw std::logic_error("the world's back end is not the embedded one");
+        return *file;
+    }
+
 private:
     bool wallClock_;
 
 public:
     testsupport::TempDir dir;
     TestClock clock;
-    std::shared_ptr<services::embedded::EmbeddedBackend> backend;
+    std::shared_ptr<WorldBackend> stores;
+    std::shared_ptr<services::backend::ServicesBackend> backend;  // the clients'
     std::vector<std::unique_ptr<Client>> clients;
 };
 
