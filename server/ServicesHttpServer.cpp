@@ -284,6 +284,9 @@ private:
         // Each open connection holds one of the pool's threads while it waits for its next request,
         // so an idle client lets go of its thread soon and others are served.
         http.set_keep_alive_timeout(1);
+        // An answer goes out as its headers and then its body; without this the body waits for the
+        // client's delayed acknowledgement of the headers (tens of milliseconds a request).
+        http.set_tcp_nodelay(true);
         http.Get(routes::Health, [this](const httplib::Request&, httplib::Response& response) {
             try {
                 backend_->Open();
