@@ -91,12 +91,18 @@ double ParseNumber(const std::string& text) {
 
 }  // namespace
 
-std::string LobbyStore::Begin(Database& db, const std::string& token, double now) {
+std::string LobbyStore::Begin(Database& db, const std::string& token, double now,
+                              const std::string* onlyLobby) {
     std::string player = AccountStore::PlayerForSession(db, token);
     if (player.empty()) Throw(Reason::Unauthorized, "Sign in before using lobbies.");
-    db.Prepare("DELETE FROM lobbies WHERE last_heartbeat <= ?1")
-        .Bind(1, now - LobbyService::LobbyHeartbeatTimeout)
-        .Run();
+    const double expired = now - LobbyService::LobbyHeartbeatTimeout;
+    if (onlyLobby)
+        db.Prepare("DELETE FROM lobbies WHERE id = ?2 AND last_heartbeat <= ?1")
+            .Bind(1, expired)
+            .Bind(2, *onlyLobby)
+            .Run();
+    else
+        db.Prepare("DELETE FROM lobbies WHERE last_heartbeat <= ?1").Bind(1, expired).Run();
     return player;
 }
 
@@ -405,7 +411,7 @@ Lobby LobbyStore::UpdatePlayer(const std::string& token, const std::string& lobb
 
 void LobbyStore::Heartbeat(const std::string& token, const std::string& lobbyId, double now) {
     db_.Transaction([&](Database& db) {
-        std::string player = Begin(db, token, now);
+        std::string player = Begin(db, token, now, &lobbyId);
         Header header = RequireLobby(db, lobbyId);
         if (header.hostId != player) Throw(Reason::Forbidden, "Only the host keeps the lobby alive.");
         db.Prepare("UPDATE lobbies SET last_heartbeat = ?2 WHERE id = ?1")

@@ -52,7 +52,10 @@ private:
     };
 
     // Authenticates the caller and drops expired lobbies; answers the caller's player id.
-    std::string Begin(Database& db, const std::string& token, double now);
+    // `onlyLobby`: drop only that lobby if it expired. A heartbeat needs no more, and sweeping every
+    // lobby would make concurrent heartbeats of different lobbies conflict with each other.
+    std::string Begin(Database& db, const std::string& token, double now,
+                      const std::string* onlyLobby = nullptr);
     bool LoadHeader(Database& db, const std::string& lobbyId, Header& out);
     Header RequireLobby(Database& db, const std::string& lobbyId);
     bool IsMember(Database& db, const std::string& lobbyId, const std::string& playerId);

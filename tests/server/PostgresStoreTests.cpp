@@ -155,6 +155,36 @@ TEST(PostgresStoreTests, ConcurrentJoinsOnTwoServersNeverOverfillALobby) {
                   size_t(MaxPlayers));
 }
 
+// Hosts keep their own lobbies alive at the same moment: heartbeats of different lobbies must not
+// conflict with each other so often that one is given up as unavailable.
+TEST(PostgresStoreTests, ConcurrentHeartbeatsOfDifferentLobbiesAllSucceed) {
+    const std::string database = NewDatabase();
+    ServerBackend server(database, 8);
+    constexpr int Hosts = 8, Beats = 60;
+    std::vector<std::string> tokens, lobbyIds;
+    for (int i = 0; i < Hosts; ++i) {
+        tokens.push_back(server.accounts().CreateGuest(0).sessionToken);
+        lobbyIds.push_back(server.lobbies().Create(tokens.back(), "Kept alive", 4, {}, 0).id);
+    }
+    std::atomic<int> ready{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Hosts; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < Hosts) std::this_thread::yield();
+            for (int beat = 1; beat <= Beats; ++beat) {
+                try {
+                    server.lobbies().Heartbeat(tokens[size_t(i)], lobbyIds[size_t(i)], beat);
+                } catch (const std::exception&) {
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+}
+
 TEST(PostgresStoreTests, QueriesAnswerAsTheEmbeddedBackEndDoes) {
     testsupport::TempDir dir;
     services::embedded::EmbeddedBackend embedded(dir.path() + "/services.db");
