@@ -95,13 +95,13 @@ void BM_ServerLobbyQuery(benchmark::State& state) {
     RunRequests(state,
                 [&] { benchmark::DoNotOptimize(c.backend->lobbies().Query(c.token, sameVersion, 0)); });
 }
-BENCHMARK(BM_ServerLobbyQuery)->Threads(kClients)->UseRealTime();
+BENCHMARK(BM_ServerLobbyQuery)->Threads(1)->Threads(kClients)->UseRealTime();
 
 void BM_ServerLobbyHeartbeat(benchmark::State& state) {
     ClientSession& c = TheStand().client(state.thread_index());
     RunRequests(state, [&] { c.backend->lobbies().Heartbeat(c.token, c.lobbyId, 0); });
 }
-BENCHMARK(BM_ServerLobbyHeartbeat)->Threads(kClients)->UseRealTime();
+BENCHMARK(BM_ServerLobbyHeartbeat)->Threads(1)->Threads(kClients)->UseRealTime();
 
 }  // namespace
 
