@@ -64,7 +64,7 @@ public:
         try {
             body = Encode(request);
         } catch (const BadJson& error) {
-            throw RequestFailedException(int(CommonErrorCode::InvalidRequest), error.what());
+            RefuseUnsendable(route, error.what());
         }
         HttpAnswer answer = Perform(route, token, &body);
         if (answer.status != 200) Refuse(answer);
@@ -81,6 +81,21 @@ public:
     }
 
 private:
+    // A request that JSON cannot carry (a text that is not UTF-8) is refused as the embedded back end
+    // refuses a malformed argument of the route's service, so callers see one refusal on both.
+    [[noreturn]] static void RefuseUnsendable(std::string_view route, const std::string& why) {
+        const std::string message = "The request cannot be sent: " + why + ".";
+        if (route.starts_with("/v1/accounts/"))
+            throw AuthenticationException(AuthenticationErrorCode::InvalidParameters, message);
+        if (route.starts_with("/v1/lobbies/"))
+            throw LobbyServiceException(LobbyExceptionReason::BadRequest, message);
+        if (route.starts_with("/v1/relay/"))
+            throw RelayServiceException(RelayExceptionReason::InvalidArgument, message);
+        if (route.starts_with("/v1/cloudsave/"))
+            throw CloudSaveException(CloudSaveErrorCode::InvalidArgument, message);
+        throw RequestFailedException(int(CommonErrorCode::InvalidRequest), message);
+    }
+
     // Throws what a non-200 answer stands for.
     [[noreturn]] static void Refuse(const HttpAnswer& answer) {
         if (answer.status >= 500)

@@ -84,8 +84,10 @@ std::vector<TextEntry> Entries() {
     };
 }
 
-TEST(StoredTextTests, InvalidUtf8AndNulAreRefusedWhereTheServicesTakeText) {
-    ServicesWorld world;
+SERVICES_BACKEND_SUITE(StoredTextTests);
+
+TEST_P(StoredTextTests, InvalidUtf8AndNulAreRefusedWhereTheServicesTakeText) {
+    ServicesWorld world(GetParam());
     Client& c = world.AddGuest("player");
     const std::string lobbyId = c.Await(c.lobby().CreateLobby("Mine", 4)).id;
     const std::vector<std::string> malformed = {
