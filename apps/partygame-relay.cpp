@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/ServerCommandLine.h"
 #include "engine/log/Log.h"
 #include "server/RelayServer.h"
 #include "server/ServerBackend.h"
@@ -44,12 +45,7 @@ struct RelayOptions {
     bool help = false;
 };
 
-template <class T>
-bool ParseNumber(std::string_view text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, out);
-    return error == std::errc() && stop == end;
-}
+using servercommandline::ParseNumber;
 
 bool ParseOptions(const std::vector<std::string>& args, RelayOptions& options, std::string& error) {
     bool listen = false;
@@ -69,15 +65,10 @@ bool ParseOptions(const std::vector<std::string>& args, RelayOptions& options, s
         }
         const std::string& value = args[++i];
         if (arg == "--listen") {
-            const size_t colon = value.rfind(':');
-            unsigned port = 0;
-            if (colon == std::string::npos || !ParseNumber(std::string_view(value).substr(colon + 1), port) ||
-                port > 65535) {
+            if (!servercommandline::ParseEndpoint(value, options.address, options.port)) {
                 error = "--listen needs ADDR:PORT with a port of 0 to 65535";
                 return false;
             }
-            options.address = value.substr(0, colon);
-            options.port = uint16_t(port);
             listen = true;
         } else if (arg == "--database") {
             options.database = value;
@@ -91,15 +82,7 @@ bool ParseOptions(const std::vector<std::string>& args, RelayOptions& options, s
         error = "--listen ADDR:PORT is required";
         return false;
     }
-    if (options.database.empty()) {
-        const char* fromEnvironment = std::getenv("PARTYGAME_DATABASE_URL");
-        if (fromEnvironment != nullptr) options.database = fromEnvironment;
-    }
-    if (options.database.empty()) {
-        error = "no database: give --database or set PARTYGAME_DATABASE_URL";
-        return false;
-    }
-    return true;
+    return servercommandline::ResolveDatabase(options.database, error);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/ServerCommandLine.h"
 #include "engine/log/Log.h"
 #include "server/ServerBackend.h"
 #include "server/ServicesHttpServer.h"
@@ -53,18 +54,7 @@ struct ServerOptions {
     bool help = false;
 };
 
-// "HOST:PORT" with a port of 0 to 65535.
-bool ParseEndpoint(const std::string& text, std::string& host, uint16_t& port) {
-    const size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data() + colon + 1, end, value);
-    if (error != std::errc() || stop != end || value > 65535) return false;
-    host = text.substr(0, colon);
-    port = uint16_t(value);
-    return true;
-}
+using servercommandline::ParseEndpoint;
 
 bool ParseOptions(const std::vector<std::string>& args, ServerOptions& options, std::string& error) {
     options.http.port = 8480;
@@ -101,9 +91,7 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& options, 
                 return false;
             }
         } else {
-            const char* end = value.data() + value.size();
-            auto [stop, parseError] = std::from_chars(value.data(), end, options.http.threads);
-            if (parseError != std::errc() || stop != end || options.http.threads < 1 ||
+            if (!servercommandline::ParseNumber(value, options.http.threads) || options.http.threads < 1 ||
                 options.http.threads > 256) {
                 error = "--threads needs a whole number from 1 to 256";
                 return false;
@@ -114,15 +102,7 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& options, 
         error = "--cert and --key go together";
         return false;
     }
-    if (options.database.empty()) {
-        const char* fromEnvironment = std::getenv("PARTYGAME_DATABASE_URL");
-        if (fromEnvironment != nullptr) options.database = fromEnvironment;
-    }
-    if (options.database.empty()) {
-        error = "no database: give --database or set PARTYGAME_DATABASE_URL";
-        return false;
-    }
-    return true;
+    return servercommandline::ResolveDatabase(options.database, error);
 }
 
 }  // namespace
