@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "game/matchmaking/RelayTransport.h"
 #include "net/EnetTransport.h"
 #include "services/Services.h"
 #include "tests/services/ServicesTestWorld.h"
@@ -26,22 +27,13 @@ namespace {
 
 constexpr const char* JoinCodeKey = "RelayJoinCode";
 
-net::RelayServerData RelayDataOf(const services::Allocation& allocation, bool isHost,
-                                 const std::vector<uint8_t>& hostConnectionData) {
-    const services::RelayServerEndpoint* endpoint = services::FindEndpoint(allocation, "udp");
-    if (!endpoint) throw std::runtime_error("the allocation has no udp endpoint");
+// Points the transport at the relay as the game does; the server must have answered a relayed
+// allocation, or the session would not go through the relay at all.
+void UseRelay(net::EnetTransport& transport, const services::Allocation& allocation, bool isHost,
+              const std::vector<uint8_t>& hostConnectionData) {
     if (!allocation.relayed) throw std::runtime_error("the allocation does not go through the relay");
-    net::RelayServerData data;
-    data.host = endpoint->host;
-    data.port = endpoint->port;
-    data.allocationId.assign(allocation.allocationId.begin(), allocation.allocationId.end());
-    data.key = allocation.key;
-    data.connectionData = allocation.connectionData;
-    data.hostConnectionData = hostConnectionData;
-    data.isHost = isHost;
-    data.connectionType = "udp";
-    data.bindThroughRelay = true;
-    return data;
+    if (!ApplyRelayData(&transport, allocation, isHost, "udp", hostConnectionData))
+        throw std::runtime_error("the allocation has no udp endpoint");
 }
 
 // Polls the transport until `done` says so, for at most `seconds`.
@@ -75,7 +67,7 @@ int Host(servicestest::Client& client) {
     services::Lobby lobby = client.Await(client.lobby().CreateLobby("Across Machines", 4, options));
 
     net::EnetTransport transport;
-    transport.SetRelayServerData(RelayDataOf(allocation, true, {}));
+    UseRelay(transport, allocation, true, {});
     if (!transport.StartServer()) throw std::runtime_error("the host could not start");
     std::printf("lobby %s listening\n", lobby.lobbyCode.c_str());
     std::fflush(stdout);
@@ -101,7 +93,7 @@ int Join(servicestest::Client& client, const std::string& lobbyCode) {
         client.Await(client.services.Relay().JoinAllocationByCode(code->second.value));
 
     net::EnetTransport transport;
-    transport.SetRelayServerData(RelayDataOf(allocation, false, allocation.hostConnectionData));
+    UseRelay(transport, allocation, false, allocation.hostConnectionData);
     if (!transport.StartClient()) throw std::runtime_error("the client could not start");
     PollUntil(transport, 30, "the connection through the relay", [&](const net::TransportEvent& event) {
         if (event.type == net::TransportEventType::Disconnected)
