@@ -9,7 +9,6 @@
 
 namespace services::backend {
 
-class ServicesBackend;
 struct SignInRecord;
 
 // The sign-in service on a services back end. The session token lives in the client's data

@@ -90,8 +90,6 @@ auto RunOnBackend(engine::App& app, Work work, MapError mapError) {
                                });
 }
 
-class ServicesBackend;
-
 // What a session-bound service's calls fail with when no player is signed in and when the
 // database fails, and the service's name for the log line of the latter ("Lobby").
 template <class Exception>

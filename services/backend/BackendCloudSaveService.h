@@ -8,9 +8,6 @@
 
 namespace services::backend {
 
-class CloudSaveOperations;
-class ServicesBackend;
-
 // The cloud save service on a services back end, for the signed-in session's player.
 class BackendCloudSaveService : public CloudSaveService {
 public:

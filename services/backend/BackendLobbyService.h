@@ -8,9 +8,6 @@
 
 namespace services::backend {
 
-class ServicesBackend;
-class LobbyOperations;
-
 // The lobby service on a services back end; calls act for the signed-in session.
 class BackendLobbyService : public LobbyService {
 public:

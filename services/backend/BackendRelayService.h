@@ -9,9 +9,6 @@
 
 namespace services::backend {
 
-class ServicesBackend;
-class RelayOperations;
-
 // The relay service on a services back end. A host allocation offers a free UDP port on
 // `hostAddress` (this machine), which the host's transport then listens on, unless the back end
 // answers a relay's endpoint instead.
