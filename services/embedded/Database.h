@@ -122,7 +122,7 @@ public:
 
     // How often Transaction runs `work` when the database keeps reporting a conflict with a
     // concurrent transaction.
-    static constexpr int MaxAttempts = 12;
+    static constexpr int MaxAttempts = 20;
 
     // Runs `work(Database& connection)` as one transaction on a connection of this database
     // (BEGIN ... COMMIT), rolled back when it throws. A transaction that conflicts with a
