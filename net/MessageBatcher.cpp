@@ -49,6 +49,7 @@ bool MessageBatcher::Append(ConnectionId connection, Channel channel, MessageKin
     const size_t length = body.size() + 1;
     const size_t framed = VarUIntSize(length) + length;
     if (framed > maxPayload_) return false;
+    SettleGroupRun();
     std::vector<uint8_t>& out = PayloadFor(QueuesFor(connection).channels[ChannelIndex(channel)], framed);
     Writer writer(out);
     writer.WriteVarUInt(length);
@@ -59,14 +60,62 @@ bool MessageBatcher::Append(ConnectionId connection, Channel channel, MessageKin
 
 bool MessageBatcher::AppendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed) {
     if (framed.size() > maxPayload_) return false;
+    SettleGroupRun();
     std::vector<uint8_t>& out =
         PayloadFor(QueuesFor(connection).channels[ChannelIndex(channel)], framed.size());
     out.insert(out.end(), framed.begin(), framed.end());
     return true;
 }
 
+bool MessageBatcher::AppendToGroup(std::span<const ConnectionId> group, ConnectionId except, Channel channel,
+                                   MessageKind kind, std::span<const uint8_t> body) {
+    const size_t length = body.size() + 1;
+    if (VarUIntSize(length) + length > maxPayload_) return false;
+    if (!run_.messages.empty() &&
+        (run_.channel != channel ||
+         !std::equal(group.begin(), group.end(), run_.group.begin(), run_.group.end())))
+        CopyGroupRun();
+    if (run_.messages.empty()) {
+        run_.group.assign(group.begin(), group.end());
+        run_.channel = channel;
+    }
+    Writer writer(run_.bytes);
+    writer.WriteVarUInt(length);
+    writer.WriteByte(static_cast<uint8_t>(kind));
+    writer.WriteBytes(body);
+    run_.messages.push_back({run_.bytes.size(), except});
+    return true;
+}
+
+void MessageBatcher::CopyGroupRun() {
+    const std::vector<GroupRun::Message>& messages = run_.messages;
+    const uint8_t* bytes = run_.bytes.data();
+    for (const ConnectionId connection : run_.group) {
+        ChannelQueue& q = QueuesFor(connection).channels[ChannelIndex(run_.channel)];
+        size_t next = 0, begin = 0;  // the next message and where its bytes start
+        while (next < messages.size()) {
+            if (messages[next].except == connection) {
+                begin = messages[next++].end;
+                continue;
+            }
+            // This message and as many of the following ones as fit behind it go in one copy.
+            std::vector<uint8_t>& out = PayloadFor(q, messages[next].end - begin);
+            size_t last = next;
+            while (last + 1 < messages.size() && messages[last + 1].except != connection &&
+                   out.size() + (messages[last + 1].end - begin) <= maxPayload_)
+                ++last;
+            out.insert(out.end(), bytes + begin, bytes + messages[last].end);
+            begin = messages[last].end;
+            next = last + 1;
+        }
+    }
+    run_.messages.clear();
+    run_.bytes.clear();
+}
+
 std::vector<uint8_t>& MessageBatcher::Open(ConnectionId connection, Channel channel, MessageKind kind) {
     ENGINE_ASSERT(!open_, "a batched message was opened while another one is open");
+    SettleGroupRun();
     ChannelQueue& q = QueuesFor(connection).channels[ChannelIndex(channel)];
     // Opened in the last payload; Close moves it to a new one when it does not fit there.
     std::vector<uint8_t>& out = PayloadFor(q, 2);
@@ -136,6 +185,7 @@ std::span<const uint8_t> MessageBatcher::LastFramed() const {
 }
 
 void MessageBatcher::Flush(Transport& transport) {
+    SettleGroupRun();
     for (auto& conn : queues_) {
         for (int c = 0; c < 2; ++c) {
             ChannelQueue& q = conn.channels[c];
@@ -152,6 +202,7 @@ void MessageBatcher::Flush(Transport& transport) {
 }
 
 void MessageBatcher::Discard(ConnectionId connection) {
+    SettleGroupRun();
     const uint32_t at = index_.Find(connection);
     if (at == ConnectionIndex::kNone) return;
     index_.Erase(connection);
@@ -164,6 +215,8 @@ void MessageBatcher::Discard(ConnectionId connection) {
 }
 
 void MessageBatcher::DiscardAll() {
+    run_.messages.clear();
+    run_.bytes.clear();
     for (auto& conn : queues_)
         for (auto& q : conn.channels) {
             for (size_t i = 0; i < q.used; ++i) q.payloads[i].clear();
@@ -172,6 +225,10 @@ void MessageBatcher::DiscardAll() {
 }
 
 bool MessageBatcher::HasPending(ConnectionId connection) const {
+    if (std::find(run_.group.begin(), run_.group.end(), connection) != run_.group.end() &&
+        std::any_of(run_.messages.begin(), run_.messages.end(),
+                    [&](const GroupRun::Message& m) { return m.except != connection; }))
+        return true;
     const uint32_t at = index_.Find(connection);
     if (at == ConnectionIndex::kNone) return false;
     return queues_[at].channels[0].used + queues_[at].channels[1].used > 0;

@@ -28,6 +28,13 @@ public:
     // Appends one message framed already (length, kind, body), such as one framed once for many
     // connections; the same limit applies.
     bool AppendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed);
+    // Appends one message for every connection of `group` but `except` (0: none): each gets the
+    // bytes AppendFramed would queue for it in turn, but the message is framed and copied once. A run
+    // of such messages for the same group reaches each connection's batch in one copy, before
+    // anything else is queued and at Flush, so the order of every connection's messages is kept.
+    // False (nothing queued) when the message alone exceeds the maximum payload.
+    bool AppendToGroup(std::span<const ConnectionId> group, ConnectionId except, Channel channel,
+                       MessageKind kind, std::span<const uint8_t> body);
 
     // Writes a message in place: Open returns the batch buffer to append the body to, and Close
     // frames it (false, nothing queued, when it exceeds the maximum payload alone). No other call of
@@ -60,11 +67,29 @@ private:
         ChannelQueue channels[2];
     };
 
+    // Messages for one group that are not yet in its connections' batches.
+    struct GroupRun {
+        struct Message {
+            size_t end;           // where its framed bytes end in `bytes`
+            ConnectionId except;  // the connection it is not for (0: none)
+        };
+        std::vector<ConnectionId> group;
+        Channel channel = Channel::Reliable;
+        std::vector<uint8_t> bytes;  // the framed messages, one after another
+        std::vector<Message> messages;
+    };
+
     ConnectionQueues& QueuesFor(ConnectionId connection);
+    // Copies the group run into the batches of its connections and empties it.
+    void SettleGroupRun() {
+        if (!run_.messages.empty()) CopyGroupRun();
+    }
+    void CopyGroupRun();
     // The payload a message of `framed` bytes goes to (a new one when the last is full).
     std::vector<uint8_t>& PayloadFor(ChannelQueue& queue, size_t framed);
 
     std::vector<ConnectionQueues> queues_;
+    GroupRun run_;
     ConnectionIndex index_;
     std::vector<uint8_t>* open_ = nullptr;  // the payload holding the open message
     ChannelQueue* openQueue_ = nullptr;

@@ -122,8 +122,8 @@ void NetworkBehaviour::SendBehaviourState(std::span<const uint8_t> state) {
     w.WriteVarUInt(index_);
     w.WriteBytes(state);
     if (m->IsServer()) {
-        m->Context().SendToSynchronizedClients(Channel::Reliable, MessageKind::BehaviourState, w.Data(),
-                                               [](ClientId) { return true; });
+        m->Context().SendToSynchronizedClientsExcept(Channel::Reliable, MessageKind::BehaviourState, w.Data(),
+                                                     0);
     } else {
         m->Context().SendToServer(Channel::Reliable, MessageKind::BehaviourState, w.Data());
     }

@@ -262,6 +262,22 @@ void NetworkManager::SendFramed(ConnectionId connection, Channel channel, std::s
                     " bytes exceeds the maximum payload size; dropped");
 }
 
+void NetworkManager::SendToSynchronizedClientsExcept(Channel channel, MessageKind kind,
+                                                     std::span<const uint8_t> body, ClientId except) {
+    if (!isListening_ || stopping_ || !isServer_) return;
+    synchronized_.clear();
+    ConnectionId excluded = 0;
+    peers_.ForEachSynchronized([&](ClientId client, ConnectionId connection) {
+        if (connection == 0) return;
+        synchronized_.push_back(connection);
+        if (client == except) excluded = connection;
+    });
+    if (synchronized_.size() == (excluded ? 1u : 0u)) return;
+    if (!batcher_.AppendToGroup(synchronized_, excluded, channel, kind, body))
+        log().Error("NetworkManager: a " + std::string(MessageKindName(uint8_t(kind))) +
+                    " message exceeds the maximum payload size; dropped");
+}
+
 std::vector<uint8_t>* NetworkManager::OpenMessage(ConnectionId connection, Channel channel,
                                                   MessageKind kind) {
     if (!isListening_ || stopping_ || connection == 0) return nullptr;

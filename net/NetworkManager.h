@@ -180,6 +180,8 @@ private:
     void SendToServer(Channel channel, MessageKind kind, std::span<const uint8_t> body) override;
     std::span<const uint8_t> Frame(MessageKind kind, std::span<const uint8_t> body) override;
     void SendFramed(ConnectionId connection, Channel channel, std::span<const uint8_t> framed) override;
+    void SendToSynchronizedClientsExcept(Channel channel, MessageKind kind, std::span<const uint8_t> body,
+                                         ClientId except) override;
     std::vector<uint8_t>* OpenMessage(ConnectionId connection, Channel channel, MessageKind kind) override;
     std::span<const uint8_t> CloseMessage() override;
     ConnectionId ServerConnection() const override { return isServer_ ? 0 : serverConnection_; }
@@ -239,8 +241,9 @@ private:
     MessageBatcher batcher_;
     Writer scratch_;
     Writer changeScratch_;
-    Writer framed_;           // Frame's buffer
-    MessageKind openKind_{};  // of the message OpenMessage began
+    Writer framed_;                           // Frame's buffer
+    std::vector<ConnectionId> synchronized_;  // SendToSynchronizedClientsExcept's recipients
+    MessageKind openKind_{};                  // of the message OpenMessage began
     TransportEvent event_;
     PeerTable peers_;
     MessageRouter router_;

@@ -48,6 +48,10 @@ public:
     template <class Keep>
     void SendToSynchronizedClients(Channel channel, MessageKind kind, std::span<const uint8_t> body,
                                    Keep&& keep);
+    // Server: queues one message for every synchronised client but `except` (0: none), the host's
+    // own client excluded; it is framed and copied once for all of them.
+    virtual void SendToSynchronizedClientsExcept(Channel channel, MessageKind kind,
+                                                 std::span<const uint8_t> body, ClientId except) = 0;
     // The framed form of one message (length, kind, body) in a buffer reused by the next call, and
     // the queueing of such bytes as they are.
     virtual std::span<const uint8_t> Frame(MessageKind kind, std::span<const uint8_t> body) = 0;

@@ -154,8 +154,7 @@ void SpawnManager::Despawn(NetworkObject& object, bool destroy) {
     Writer& w = session_.Scratch();
     w.WriteVarUInt(object.id_);
     w.WriteBool(destroy);
-    session_.SendToSynchronizedClients(Channel::Reliable, MessageKind::Despawn, w.Data(),
-                                       [](ClientId) { return true; });
+    session_.SendToSynchronizedClientsExcept(Channel::Reliable, MessageKind::Despawn, w.Data(), 0);
     DespawnLocal(object, destroy);
 }
 
@@ -513,9 +512,8 @@ bool SpawnManager::OnBehaviourState(ClientId sender, std::span<const uint8_t> bo
             });
             return true;
         }
-        // Framed once; the same bytes go to every other client.
-        session_.SendToSynchronizedClients(Channel::Reliable, MessageKind::BehaviourState, body,
-                                           [&](ClientId client) { return client != sender; });
+        session_.SendToSynchronizedClientsExcept(Channel::Reliable, MessageKind::BehaviourState, body,
+                                                 sender);
     }
     return behaviour->ReadBehaviourState(reader, object->owner_);
 }

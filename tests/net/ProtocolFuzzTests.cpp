@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "engine/log/Log.h"
@@ -178,6 +179,74 @@ struct PayloadSink : net::Transport {
     void SetSettings(const net::TransportSettings&) override {}
     double Now() const override { return 0; }
 };
+
+// Records what reaches each connection, by channel, in order (the order between connections means
+// nothing to a peer).
+struct RoutedSink : PayloadSink {
+    std::map<net::ConnectionId, std::vector<std::pair<net::Channel, std::vector<uint8_t>>>> routed;
+    void Send(net::ConnectionId connection, net::Channel channel, std::span<const uint8_t> p) override {
+        routed[connection].emplace_back(channel, std::vector<uint8_t>(p.begin(), p.end()));
+    }
+};
+
+TEST(ProtocolFuzzTests, GroupMessagesAreQueuedAsIfAppendedToEachMember) {
+    // A random mix of group messages (two groups, both channels, with and without an excluded
+    // member) and of messages for one connection, with payloads small enough to split, against the
+    // same messages appended connection by connection.
+    std::mt19937 random(7);
+    const std::vector<net::ConnectionId> groups[] = {{1, 2, 3, 4}, {2, 4, 5}};
+    for (int round = 0; round < 40; ++round) {
+        net::MessageBatcher grouped, single;
+        grouped.SetMaxPayload(24);
+        single.SetMaxPayload(24);
+        for (int step = 0; step < 30; ++step) {
+            std::vector<uint8_t> body(random() % 12);
+            for (auto& b : body) b = uint8_t(random());
+            const auto channel = random() % 4 == 0 ? net::Channel::Unreliable : net::Channel::Reliable;
+            const net::ConnectionId one = net::ConnectionId(1 + random() % 5);
+            switch (random() % 8) {
+                case 0:
+                    single.Append(one, channel, net::MessageKind::RemoteCall, body);
+                    grouped.Append(one, channel, net::MessageKind::RemoteCall, body);
+                    break;
+                case 1:
+                    for (net::MessageBatcher* batcher : {&single, &grouped}) {
+                        std::vector<uint8_t>& out = batcher->Open(one, channel, net::MessageKind::Spawn);
+                        out.insert(out.end(), body.begin(), body.end());
+                        ASSERT_TRUE(batcher->Close());
+                    }
+                    break;
+                case 2:
+                    single.Discard(one);
+                    grouped.Discard(one);
+                    break;
+                default: {
+                    const auto& group = groups[random() % 2];
+                    const net::ConnectionId except =
+                        random() % 3 == 0 ? 0 : net::ConnectionId(1 + random() % 5);
+                    ASSERT_TRUE(grouped.AppendToGroup(group, except, channel,
+                                                      net::MessageKind::BehaviourState, body));
+                    for (const net::ConnectionId c : group)
+                        if (c != except) single.Append(c, channel, net::MessageKind::BehaviourState, body);
+                }
+            }
+        }
+        for (net::ConnectionId c = 1; c <= 5; ++c)
+            EXPECT_EQ(grouped.HasPending(c), single.HasPending(c)) << c;
+        RoutedSink a, b;
+        grouped.Flush(a);
+        single.Flush(b);
+        EXPECT_EQ(a.routed, b.routed) << "round " << round;
+    }
+    // A message too large alone is refused for the whole group.
+    net::MessageBatcher batcher;
+    batcher.SetMaxPayload(8);
+    const uint8_t big[16] = {};
+    const net::ConnectionId group[] = {1, 2};
+    EXPECT_FALSE(
+        batcher.AppendToGroup(group, 0, net::Channel::Reliable, net::MessageKind::BehaviourState, big));
+    EXPECT_FALSE(batcher.HasPending(1));
+}
 
 TEST(ProtocolFuzzTests, FramesAreWalkedWithinTheirPayload) {
     // A length that runs past the end stops the walk; the messages before it are still read.
