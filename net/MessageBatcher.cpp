@@ -21,6 +21,14 @@ size_t VarUIntSize(uint64_t v) {
 size_t ChannelIndex(Channel channel) {
     return channel == Channel::Reliable ? 0 : 1;
 }
+
+// Appends one framed message: its length (kind and body), its kind, its body.
+void WriteFrame(std::vector<uint8_t>& out, MessageKind kind, std::span<const uint8_t> body) {
+    Writer writer(out);
+    writer.WriteVarUInt(body.size() + 1);
+    writer.WriteByte(static_cast<uint8_t>(kind));
+    writer.WriteBytes(body);
+}
 }  // namespace
 
 MessageBatcher::ConnectionQueues& MessageBatcher::QueuesFor(ConnectionId connection) {
@@ -50,11 +58,7 @@ bool MessageBatcher::Append(ConnectionId connection, Channel channel, MessageKin
     const size_t framed = VarUIntSize(length) + length;
     if (framed > maxPayload_) return false;
     SettleGroupRun();
-    std::vector<uint8_t>& out = PayloadFor(QueuesFor(connection).channels[ChannelIndex(channel)], framed);
-    Writer writer(out);
-    writer.WriteVarUInt(length);
-    writer.WriteByte(static_cast<uint8_t>(kind));
-    writer.WriteBytes(body);
+    WriteFrame(PayloadFor(QueuesFor(connection).channels[ChannelIndex(channel)], framed), kind, body);
     return true;
 }
 
@@ -79,10 +83,7 @@ bool MessageBatcher::AppendToGroup(std::span<const ConnectionId> group, Connecti
         run_.group.assign(group.begin(), group.end());
         run_.channel = channel;
     }
-    Writer writer(run_.bytes);
-    writer.WriteVarUInt(length);
-    writer.WriteByte(static_cast<uint8_t>(kind));
-    writer.WriteBytes(body);
+    WriteFrame(run_.bytes, kind, body);
     run_.messages.push_back({run_.bytes.size(), except});
     return true;
 }
