@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace servercommandline {
 
@@ -42,6 +45,25 @@ inline bool ResolveDatabase(std::string& database, std::string& error) {
         return false;
     }
     return true;
+}
+
+// Parses the program's arguments into `options` with `parse(args, options, error)`. Returns the exit
+// code when the program ends here: 2 after printing the error and the usage, 0 after printing the
+// usage for --help; nothing when it goes on.
+template <class Options, class Parse>
+std::optional<int> ExitCodeBeforeStart(int argc, char** argv, Options& options, Parse&& parse,
+                                       const char* usage) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    if (!parse(args, options, error)) {
+        std::cerr << error << "\n" << usage;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage;
+        return 0;
+    }
+    return std::nullopt;
 }
 
 }  // namespace servercommandline

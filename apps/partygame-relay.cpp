@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,17 +87,9 @@ bool ParseOptions(const std::vector<std::string>& args, RelayOptions& options, s
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
     RelayOptions options;
-    std::string error;
-    if (!ParseOptions(args, options, error)) {
-        std::cerr << error << "\n" << kUsage;
-        return 2;
-    }
-    if (options.help) {
-        std::cout << kUsage;
-        return 0;
-    }
+    if (const auto code = servercommandline::ExitCodeBeforeStart(argc, argv, options, ParseOptions, kUsage))
+        return *code;
 
     engine::Log log;
     server::ServerBackend backend(options.database);

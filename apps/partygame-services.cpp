@@ -14,7 +14,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,17 +107,9 @@ bool ParseOptions(const std::vector<std::string>& args, ServerOptions& options, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
     ServerOptions options;
-    std::string error;
-    if (!ParseOptions(args, options, error)) {
-        std::cerr << error << "\n" << kUsage;
-        return 2;
-    }
-    if (options.help) {
-        std::cout << kUsage;
-        return 0;
-    }
+    if (const auto code = servercommandline::ExitCodeBeforeStart(argc, argv, options, ParseOptions, kUsage))
+        return *code;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
